@@ -1,0 +1,80 @@
+#pragma once
+// The process-wide tunables of the simulation and the reader of consts.ini.
+// Fields are named by their keys in the file; loadConstants runs once at start-up,
+// after which every reader sees fixed values.
+
+#include <cstdint>
+#include <iosfwd>
+#include <string>
+#include <vector>
+
+namespace pelvanto {
+
+struct Constants {
+    double _W = 800;          // width of the box, pixels
+    double _H = 600;          // height of the box, pixels
+    int _cnt_pel = 2;         // number of chains
+    int _pel_circle = 0;      // non-zero closes every chain into a ring
+    int _cnt_nodes = 20;      // nodes per chain
+    int _cnt_balls = 2;       // number of free balls
+    double _mB = 50;          // mass of a ball
+    double _RB = 15;          // radius of a ball, pixels
+    double _kNB = 150;        // body-to-body contact stiffness
+    double _R0 = 15;          // rest length of a link; a node's radius is _R0 / 2.5
+    double _kG = 100;         // link spring coefficient
+    double _kVG = 50;         // axial damping of linked nodes
+    double nodeMass = 4;      // mass of every chain node; no key sets it
+    double _g = 10;           // gravity per unit mass, along -y
+    double _kN = 100;         // wall contact stiffness
+    double _kV = 0;           // velocity damping of balls and nodes
+    double _kV2 = 0.99999;    // share of the along-link velocity the _kV damping leaves out
+    double _kA = 10000;       // bending stiffness
+    double _kVx = 5;          // contact friction; every contact uses its square
+    double _kVx2 = 12;        // stored, used nowhere
+    double _dt = 0.01;        // length of one substep
+};
+
+// The one set of tunables of the process.
+extern Constants constants;
+
+// Reads consts.ini from the working directory into `constants`; a missing file keeps the defaults.
+void loadConstants();
+
+// Reads the named file into `constants`. Returns false only when the file cannot be opened,
+// in which case nothing changes.
+bool loadConstants(const std::string& path);
+
+// Reads key-value tokens from `in` into `into`, by the rules of consts.ini.
+void readConstants(std::istream& in, Constants& into);
+
+// The kind of a constant, for printing and parsing.
+enum class ConstantType { Int, Real };
+
+struct ConstantKey {
+    const char* name;    // as written in consts.ini ("nodeMass" has no key in the file)
+    ConstantType type;
+    bool inFile;         // false only for nodeMass
+};
+
+// Every constant in table order, nodeMass included.
+const std::vector<ConstantKey>& constantKeys();
+
+// The value of a constant as text: ints as integers, reals as %.17g.
+std::string formatConstant(const Constants& c, const ConstantKey& key);
+
+// Balls are built with this mass: _mB where it can be integrated, otherwise the default.
+double ballMass(const Constants& c);
+
+// The largest number of bodies a World may hold; larger worlds are refused before any allocation.
+constexpr std::int64_t maxBodies = 100000;
+
+// Bodies that a World built from `c` would hold, computed without overflow.
+std::int64_t bodyCount(const Constants& c);
+
+// One line per problem with the constants that the program works around (never fatal).
+std::vector<std::string> constantWarnings(const Constants& c);
+
+// Empty when a World can be built from `c`; otherwise why not (the caller exits with status 1).
+std::string worldSizeError(const Constants& c);
+
+}  // namespace pelvanto

@@ -1,0 +1,102 @@
+#pragma once
+// The simulated world: its records, its construction and its step.
+// Plain records with public fields; the force laws are free functions over them.
+
+#include <cstdint>
+#include <list>
+#include <vector>
+
+namespace pelvanto {
+
+struct Vector3 {
+    double x = 0;
+    double y = 0;
+    double z = 0;
+
+    // sqrt(x*x + y*y + z*z), summed in that order.
+    double length() const;
+    // Divides by the length in place; callers never pass a zero vector.
+    void normalize();
+};
+
+// One round body; a ball is a plain Body, a chain node extends it.
+struct Body {
+    Vector3 vel;
+    Vector3 pos;
+    Vector3 force;  // cleared each substep, summed into by every force law
+    double mass = 0;
+    double radius = 0;
+    bool dragged = false;
+    Vector3 target;  // where the mouse spring pulls; read only while dragged
+
+    // Draws two values from the generator for a random start point in the start square.
+    Body();
+};
+
+struct Node : Body {
+    Node* link[2] = {nullptr, nullptr};  // predecessor, successor; non-owning
+    Vector3 dir;       // scratch of the chain forces: unit vector from the neighbour to this node
+    double len = 0;    // scratch of the chain forces: distance to that neighbour
+
+    // A Body with mass nodeMass and radius _R0 / 2.5.
+    Node();
+};
+
+// A list never moves a node once inserted: links, World::bodies and World::dragged point into it.
+using Chain = std::list<Node>;
+
+// The box as the contact laws see it: boxH bounds y, boxW bounds x.
+struct Box {
+    double boxH = 0;
+    double boxW = 0;
+};
+
+struct World {
+    std::vector<Chain> chains;
+    std::vector<Body> balls;
+    std::vector<Body*> bodies;  // every node in chain order, then every ball; non-owning
+    double boxH = 0;
+    double boxW = 0;
+    Body* dragged = nullptr;    // the body the mouse holds; non-owning
+
+    World() = default;
+    // Copies would keep pointers into the original.
+    World(const World&) = delete;
+    World& operator=(const World&) = delete;
+
+    // Seeds the generator from the clock and fills this fresh World from the constants.
+    void build();
+    // The same with a given seed, for tests and tools.
+    void build(std::uint32_t seed);
+    // One timer tick: 30 substeps.
+    void step();
+};
+
+constexpr int substepsPerTick = 30;
+
+// --- construction ---
+Node* insertNode(Chain& chain, const Node& node);
+void buildChain(Chain& chain, int count, bool ring);
+void createBalls(std::vector<Body>& balls, int count);
+void indexBodies(World& world);
+
+// --- chain link forces ---
+void applyChainForces(Node& P);
+bool computeLinkGeometry(Node& P, int i);
+void applyLinkSpring(Node& P);
+void applyTransverseDamping(Node& P);
+void applyBendingForce(Node& P, int i);
+void applyAxialDamping(Node& P, int i);
+
+// --- ball forces, walls and contacts ---
+void applyBallForces(std::vector<Body>& balls);
+void applyContacts(const Box& box, const std::vector<Body*>& bodies);
+void applyWallContact(Body& b, const Box& box);
+void applyPairContact(Body& a, Body& b);
+
+// --- drag, integration and the step ---
+void applyDragForce(Body& body);
+void integrate(Body& body);
+void runSubstep(World& world);
+
+}  // namespace pelvanto
