@@ -1,0 +1,17 @@
+#!/usr/bin/env bash
+# Sets up a Debian machine, builds Pelvanto and runs every test.
+# Then builds the tests again with ASan and UBSan and runs them once more.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+bash tools/setup.sh
+
+jobs=$(nproc)
+cmake -S . -B build -DCMAKE_BUILD_TYPE=Release
+cmake --build build -j"$jobs"
+bash tools/with_display.sh ctest --test-dir build --output-on-failure -j"$jobs"
+
+# Sanitizer reports abort the test that hit them, so any report fails the run.
+cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DPELVANTO_SANITIZE=ON -DPELVANTO_BUILD_BENCH=OFF
+cmake --build build-asan -j"$jobs"
+export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+bash tools/with_display.sh ctest --test-dir build-asan --output-on-failure -j"$jobs" -LE no-sanitize
