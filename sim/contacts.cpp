@@ -1,0 +1,90 @@
+// Ball gravity and damping, and the penalty contacts: every body against the four walls
+// and against every other body. Penalties grow with the square of the overlap; frictions
+// act on the velocity along the contact, whatever its depth.
+
+#include <cmath>
+
+#include "config/constants.h"
+#include "sim/world.h"
+
+namespace pelvanto {
+
+void applyBallForces(std::vector<Body>& balls) {
+    const double g = constants._g;
+    const double k = -constants._kV;
+    for (Body& ball : balls) {
+        ball.force.y += -(g * ball.mass);
+        ball.force.x += k * ball.vel.x;
+        ball.force.y += k * ball.vel.y;
+        ball.force.z += k * ball.vel.z;
+    }
+}
+
+void applyWallContact(Body& b, const Box& box) {
+    const double r = b.radius;
+    const double k = constants._kVx * constants._kVx;
+    const double kN = constants._kN;
+    // Of the two walls of an axis the one at 0 is tested first; comparisons are strict.
+    if (b.pos.x < r) {
+        const double d = b.pos.x - r;
+        b.force.x += kN * (d * d);
+        b.force.y += -k * b.vel.y;
+    } else if (b.pos.x > box.boxW - r) {
+        const double d = (box.boxW - b.pos.x) - r;
+        b.force.x += -kN * (d * d);
+        b.force.y += -k * b.vel.y;
+    }
+    if (b.pos.y < r) {
+        const double d = b.pos.y - r;
+        b.force.y += kN * (d * d);
+        b.force.x += -k * b.vel.x;
+    } else if (b.pos.y > box.boxH - r) {
+        const double d = (box.boxH - b.pos.y) - r;
+        b.force.y += -kN * (d * d);
+        b.force.x += -k * b.vel.x;
+    }
+}
+
+void applyPairContact(Body& a, Body& b) {
+    const double s = a.radius + b.radius;
+    const double ex = b.pos.x - a.pos.x;
+    const double ey = b.pos.y - a.pos.y;
+    // Squared distances in x and y: no square root for a pair that does not touch.
+    if (!(s * s > ex * ex + ey * ey)) return;
+    const Vector3 D = {a.pos.x - b.pos.x, a.pos.y - b.pos.y, a.pos.z - b.pos.z};
+    const double dist = std::sqrt(D.x * D.x + D.y * D.y + D.z * D.z);
+    if (dist == 0) return;
+    const Vector3 n = {D.x / dist, D.y / dist, D.z / dist};
+
+    const double p = dist - s;
+    const double f = constants._kNB * (p * p);
+    a.force.x += f * n.x;
+    a.force.y += f * n.y;
+    a.force.z += f * n.z;
+    b.force.x -= f * n.x;
+    b.force.y -= f * n.y;
+    b.force.z -= f * n.z;
+
+    // Tangent: the normal turned by +90 degrees in the x-y plane.
+    const double tx = -n.y;
+    const double ty = n.x;
+    const double dvx = b.vel.x - a.vel.x;
+    const double dvy = b.vel.y - a.vel.y;
+    const double q = constants._kVx * constants._kVx * (tx * dvx + ty * dvy);
+    a.force.x += q * tx;
+    a.force.y += q * ty;
+    b.force.x -= q * tx;
+    b.force.y -= q * ty;
+}
+
+void applyContacts(const Box& box, const std::vector<Body*>& bodies) {
+    // Pair order matters for the bits of every sum: body i's wall, then its pairs j > i.
+    const std::size_t n = bodies.size();
+    for (std::size_t i = 0; i < n; ++i) {
+        Body& a = *bodies[i];
+        applyWallContact(a, box);
+        for (std::size_t j = i + 1; j < n; ++j) applyPairContact(a, *bodies[j]);
+    }
+}
+
+}  // namespace pelvanto

@@ -1,0 +1,75 @@
+// The drag spring, the semi-implicit Euler motion and the substep that strings the
+// force phases together. Every force of a substep comes from the state at its start.
+
+#include "config/constants.h"
+#include "sim/world.h"
+
+namespace pelvanto {
+
+namespace {
+
+constexpr double dragDeadZone = 0.1;
+constexpr double dragForceLimit = 100000;
+constexpr double dragDamping = 60;
+
+template <typename F>
+void forEachNode(World& world, F f) {
+    for (Chain& chain : world.chains)
+        for (Node& node : chain) f(node);
+}
+
+}  // namespace
+
+void applyDragForce(Body& body) {
+    if (!body.dragged) return;
+    Vector3 d = {body.target.x - body.pos.x, body.target.y - body.pos.y, body.target.z - body.pos.z};
+    const double L = d.length();
+    // Also rejects a NaN distance.
+    if (!(L > dragDeadZone)) return;
+    // The pull grows with the cube of the distance, up to the limit.
+    const double s = L * L;
+    Vector3 f = {d.x * s, d.y * s, d.z * s};
+    if (f.length() > dragForceLimit) {
+        f.normalize();
+        f = {f.x * dragForceLimit, f.y * dragForceLimit, f.z * dragForceLimit};
+    }
+    body.force.x += f.x - dragDamping * body.vel.x;
+    body.force.y += f.y - dragDamping * body.vel.y;
+    body.force.z += f.z - dragDamping * body.vel.z;
+}
+
+void integrate(Body& body) {
+    const double dt = constants._dt;
+    const double c = dt / body.mass;
+    body.vel.x = body.vel.x + c * body.force.x;
+    body.vel.y = body.vel.y + c * body.force.y;
+    body.vel.z = body.vel.z + c * body.force.z;
+    // The new velocity moves the body.
+    body.pos.x = body.pos.x + body.vel.x * dt;
+    body.pos.y = body.pos.y + body.vel.y * dt;
+    body.pos.z = body.pos.z + body.vel.z * dt;
+}
+
+void runSubstep(World& world) {
+    // Clear every accumulator: nodes in chain order, then balls.
+    forEachNode(world, [](Node& n) { n.force = {}; });
+    for (Body& ball : world.balls) ball.force = {};
+    // Gravity and link forces of every node.
+    forEachNode(world, [](Node& n) { applyChainForces(n); });
+    // Gravity and damping of every ball.
+    applyBallForces(world.balls);
+    // The mouse spring on whatever is dragged.
+    forEachNode(world, [](Node& n) { applyDragForce(n); });
+    for (Body& ball : world.balls) applyDragForce(ball);
+    // Walls and body pairs.
+    applyContacts({world.boxH, world.boxW}, world.bodies);
+    // Semi-implicit Euler motion.
+    forEachNode(world, [](Node& n) { integrate(n); });
+    for (Body& ball : world.balls) integrate(ball);
+}
+
+void World::step() {
+    for (int i = 0; i < substepsPerTick; ++i) runSubstep(*this);
+}
+
+}  // namespace pelvanto

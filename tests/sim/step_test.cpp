@@ -1,0 +1,134 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "tests/sim/world_fixture.h"
+
+namespace pelvanto {
+namespace {
+
+using Step = WorldTest;
+
+TEST_F(Step, DragForceFollowsTheWorkedNumbers) {
+    struct Case {
+        const char* name;
+        bool dragged;
+        Vector3 offset;  // target minus position
+        Vector3 vel;
+        double forceX;
+    } cases[] = {
+        {"not dragged, far target", false, {500, 0, 0}, {1, 0, 0}, 0},
+        {"inside the dead zone", true, {0.05, 0, 0}, {1, 0, 0}, 0},
+        {"exactly at the dead zone", true, {0.1, 0, 0}, {1, 0, 0}, 0},
+        {"one pixel, at rest", true, {1, 0, 0}, {0, 0, 0}, 1},
+        {"ten pixels, moving", true, {10, 0, 0}, {1, 0, 0}, 940},
+        {"hundred pixels is limited", true, {100, 0, 0}, {0, 0, 0}, 100000},
+        {"limited pull, then damping", true, {-100, 0, 0}, {2, 0, 0}, -100000 - 120},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Body b = ballAt(0, 0);
+        b.dragged = c.dragged;
+        b.target = c.offset;
+        b.vel = c.vel;
+        applyDragForce(b);
+        EXPECT_DOUBLE_EQ(b.force.x, c.forceX);
+        EXPECT_EQ(b.force.y, 0);
+    }
+}
+
+TEST_F(Step, IntegrateIsSemiImplicitEuler) {
+    Body b = ballAt(50, 50, 6, 4);
+    b.force = {0, -40, 0};
+    integrate(b);
+    EXPECT_DOUBLE_EQ(b.vel.y, -0.1);
+    EXPECT_DOUBLE_EQ(b.pos.y, 50 - 0.1 * 0.01);
+    EXPECT_EQ(b.pos.x, 50);
+    EXPECT_EQ(b.force.y, -40);  // left for the next substep to clear
+}
+
+TEST_F(Step, LoneBallFallsFreelyForOneTick) {
+    constants._cnt_pel = 0;
+    constants._cnt_balls = 1;
+    auto w = build();
+    const double y0 = w->balls[0].pos.y;
+    w->step();
+    double drop = 0;
+    for (int k = 1; k <= 30; ++k) drop += 10 * 0.01 * 0.01 * k;
+    EXPECT_NEAR(w->balls[0].vel.y, -3, 1e-12);
+    EXPECT_EQ(w->balls[0].vel.x, 0);
+    EXPECT_NEAR(y0 - w->balls[0].pos.y, drop, 1e-9);
+    EXPECT_EQ(w->balls[0].force.y, -500);
+}
+
+TEST_F(Step, EmptyWorldStaysEmpty) {
+    constants._cnt_pel = 0;
+    constants._cnt_balls = 0;
+    auto w = build();
+    w->step();
+    EXPECT_TRUE(w->bodies.empty());
+}
+
+TEST_F(Step, MomentumIsConservedWithoutGravityAndWalls) {
+    // Springs, bending pairs, axial dampings and contacts are all action and reaction.
+    constants._g = 0;
+    constants._W = 1e6;
+    constants._H = 1e6;
+    constants._cnt_nodes = 8;
+    constants._pel_circle = 1;
+    auto w = build(5);
+    for (Body* b : w->bodies) b->pos = {b->pos.x + 1000, b->pos.y + 1000, 0};
+    for (int t = 0; t < 20; ++t) w->step();
+    double px = 0, py = 0, scale = 0;
+    for (const Body* b : w->bodies) {
+        px += b->mass * b->vel.x;
+        py += b->mass * b->vel.y;
+        scale += b->mass * std::fabs(b->vel.x) + b->mass * std::fabs(b->vel.y);
+    }
+    ASSERT_GT(scale, 1);  // the start square burst: there was motion to conserve
+    EXPECT_NEAR(px, 0, 1e-9 * scale);
+    EXPECT_NEAR(py, 0, 1e-9 * scale);
+}
+
+TEST_F(Step, DraggedBallIsPulledToItsTarget) {
+    constants._cnt_pel = 0;
+    constants._cnt_balls = 1;
+    auto w = build();
+    Body& ball = w->balls[0];
+    ball.dragged = true;
+    ball.target = {400, 400, 0};
+    for (int t = 0; t < 60; ++t) w->step();
+    // It hangs below the target where the cubic pull carries its weight of 500.
+    EXPECT_NEAR(ball.pos.x, 400, 0.5);
+    EXPECT_NEAR(ball.pos.y, 400 - std::cbrt(500.0), 0.5);
+}
+
+// FNV-1a over the bits of every position and velocity.
+std::uint64_t hashWorld(const World& w) {
+    std::uint64_t h = 1469598103934665603ull;
+    for (const Body* b : w.bodies)
+        for (double v : {b->pos.x, b->pos.y, b->vel.x, b->vel.y}) {
+            std::uint64_t bits;
+            std::memcpy(&bits, &v, sizeof bits);
+            for (int i = 0; i < 8; ++i) h = (h ^ ((bits >> (8 * i)) & 0xFF)) * 1099511628211ull;
+        }
+    return h;
+}
+
+TEST_F(Step, DefaultTrajectoryIsBitForBitTheGoldenOne) {
+    // The same in Debug and Release and with any optimisation: no contraction, no fast-math.
+    auto w = build(1);
+    w->bodies[5]->dragged = true;
+    w->bodies[5]->target = {600, 450, 0};
+    w->dragged = w->bodies[5];
+    for (int t = 0; t < 200; ++t) w->step();
+    char hex[17];
+    std::snprintf(hex, sizeof hex, "%016llx", static_cast<unsigned long long>(hashWorld(*w)));
+    EXPECT_EQ(std::string(hex), "00467336a978af8b");
+}
+
+}  // namespace
+}  // namespace pelvanto

@@ -1,0 +1,101 @@
+#include "tools/sim_options.h"
+
+#include <cerrno>
+#include <cmath>
+#include <cstdlib>
+#include <limits>
+
+namespace pelvanto {
+
+namespace {
+
+// Whole-string unsigned decimal; no sign, no spaces.
+bool parseUnsigned(const std::string& s, std::uint64_t max, std::uint64_t& out) {
+    if (s.empty() || s.size() > 20) return false;
+    std::uint64_t v = 0;
+    for (char ch : s) {
+        if (ch < '0' || ch > '9') return false;
+        const std::uint64_t digit = std::uint64_t(ch - '0');
+        if (v > (max - digit) / 10) return false;
+        v = v * 10 + digit;
+    }
+    out = v;
+    return true;
+}
+
+// Whole-string finite real.
+bool parseReal(const std::string& s, double& out) {
+    if (s.empty()) return false;
+    char* end = nullptr;
+    errno = 0;
+    const double v = std::strtod(s.c_str(), &end);
+    if (end != s.c_str() + s.size() || errno == ERANGE || !std::isfinite(v)) return false;
+    out = v;
+    return true;
+}
+
+}  // namespace
+
+const char* simUsage() {
+    return "usage: pelvanto-sim [--config FILE] [--seed N] [--ticks N] [--drag INDEX X Y] [--constants] [--help]\n"
+           "  --config FILE     read constants from FILE instead of consts.ini in the working directory\n"
+           "  --seed N          seed of the start positions, 0 to 4294967295 (default 1)\n"
+           "  --ticks N         number of ticks of 30 substeps to run (default 1)\n"
+           "  --drag INDEX X Y  drag body INDEX of the body list towards (X, Y) during every tick\n"
+           "  --constants       print the effective constants and exit\n"
+           "Prints one line per body after the ticks: INDEX x y vx vy fx fy\n";
+}
+
+std::optional<SimOptions> parseSimOptions(const std::vector<std::string>& args, std::string& error) {
+    SimOptions o;
+    const std::size_t n = args.size();
+    auto need = [&](std::size_t i, std::size_t count) {
+        if (i + count < n) return true;
+        error = args[i] + " needs " + std::to_string(count) + (count == 1 ? " argument" : " arguments");
+        return false;
+    };
+    for (std::size_t i = 0; i < n; ++i) {
+        const std::string& a = args[i];
+        if (a == "--help" || a == "-h") {
+            o.help = true;
+        } else if (a == "--constants") {
+            o.printConstants = true;
+        } else if (a == "--config") {
+            if (!need(i, 1)) return std::nullopt;
+            o.configPath = args[++i];
+        } else if (a == "--seed") {
+            if (!need(i, 1)) return std::nullopt;
+            std::uint64_t v = 0;
+            if (!parseUnsigned(args[++i], std::numeric_limits<std::uint32_t>::max(), v)) {
+                error = "--seed " + args[i] + " is not a number from 0 to 4294967295";
+                return std::nullopt;
+            }
+            o.seed = std::uint32_t(v);
+        } else if (a == "--ticks") {
+            if (!need(i, 1)) return std::nullopt;
+            if (!parseUnsigned(args[++i], std::numeric_limits<std::uint64_t>::max(), o.ticks)) {
+                error = "--ticks " + args[i] + " is not a whole number of 0 or more";
+                return std::nullopt;
+            }
+        } else if (a == "--drag") {
+            if (!need(i, 3)) return std::nullopt;
+            DragRequest d;
+            if (!parseUnsigned(args[i + 1], std::numeric_limits<std::uint64_t>::max(), d.index)) {
+                error = "--drag index " + args[i + 1] + " is not a whole number of 0 or more";
+                return std::nullopt;
+            }
+            if (!parseReal(args[i + 2], d.x) || !parseReal(args[i + 3], d.y)) {
+                error = "--drag target " + args[i + 2] + " " + args[i + 3] + " is not a pair of finite numbers";
+                return std::nullopt;
+            }
+            o.drag = d;
+            i += 3;
+        } else {
+            error = "unknown option " + a;
+            return std::nullopt;
+        }
+    }
+    return o;
+}
+
+}  // namespace pelvanto
