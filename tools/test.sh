@@ -15,3 +15,12 @@ cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DPELVANTO_SANITIZE=ON -DPELVA
 cmake --build build-asan -j"$jobs"
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 bash tools/with_display.sh ctest --test-dir build-asan --output-on-failure -j"$jobs" -LE no-sanitize
+
+# Debug and Release builds trace the same trajectories to the last bit.
+if cmp -s <(build/tools/pelvanto-sim --ticks 200 --drag 5 600 450) \
+          <(build-asan/tools/pelvanto-sim --ticks 200 --drag 5 600 450); then
+  echo "determinism: Release and Debug runner outputs are identical"
+else
+  echo "determinism: Release and Debug runner outputs differ" >&2
+  exit 1
+fi
