@@ -8,6 +8,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <string>
 #include <system_error>
 
 #include "config/constant_fields.h"
@@ -22,7 +23,7 @@ constexpr ConstantType Int = ConstantType::Int;
 constexpr ConstantType Real = ConstantType::Real;
 
 // In the order of the record's fields; the reader and the formatter find fields here.
-const ConstantField fields[] = {
+constexpr ConstantField fields[] = {
     {{"_W", Real, true}, nullptr, &Constants::_W},
     {{"_H", Real, true}, nullptr, &Constants::_H},
     {{"_cnt_pel", Int, true}, &Constants::_cnt_pel, nullptr},
@@ -47,6 +48,17 @@ const ConstantField fields[] = {
 };
 
 constexpr std::size_t fieldCount = sizeof(fields) / sizeof(fields[0]);
+
+constexpr bool keysFitTheReader() {
+    for (const ConstantField& field : fields) {
+        if (field.key.inFile && std::char_traits<char>::length(field.key.name) > longestKeyLength) {
+            return false;
+        }
+    }
+    return true;
+}
+// The reader keeps this many bytes of a token; a longer key could never be matched.
+static_assert(keysFitTheReader(), "a key is longer than longestKeyLength");
 
 // Locale-independent: %d and %.17g as the "C" locale prints them, whatever the process's locale.
 std::string formatInt(std::int64_t value) {

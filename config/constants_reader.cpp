@@ -1,6 +1,6 @@
 // The reader of consts.ini: whitespace-separated tokens, each key followed by one number.
-// The input is streamed a byte at a time and no token or number is kept whole, so a file of
-// any size or content is read in constant memory.
+// The input is streamed in chunks and no token or number is kept whole, so a file of any
+// size or content is read in constant memory.
 
 #include <charconv>
 #include <cstdint>
@@ -21,67 +21,75 @@ bool isSpace(int c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 
 bool isDigit(int c) { return c >= '0' && c <= '9'; }
 
-// Bytes of a stream, with room to put back the few bytes that a number looked at but did
-// not take: they begin the next token. A stream that throws reads as if it ended there.
+// Bytes of a stream, taken from it a chunk at a time, with room to put back the few bytes
+// that a number looked at but did not take: they begin the next token. A stream that throws
+// reads as if it ended there.
 class Source {
 public:
     explicit Source(std::streambuf* buffer) : buffer(buffer) {}
 
     // The next byte, 0 to 255, without taking it; endOfInput at the end or after an error.
-    int peek() {
-        if (pendingBegin < pendingEnd) {
-            return static_cast<unsigned char>(pending[pendingBegin]);
-        }
-        if (ended || failed) {
-            return endOfInput;
-        }
-        try {
-            auto c = buffer->sgetc();
-            if (std::streambuf::traits_type::eq_int_type(c, std::streambuf::traits_type::eof())) {
-                ended = true;
-                return endOfInput;
-            }
-            return static_cast<unsigned char>(std::streambuf::traits_type::to_char_type(c));
-        } catch (...) {
-            failed = true;
-            return endOfInput;
-        }
-    }
+    int peek() { return next < last ? static_cast<unsigned char>(*next) : refill(); }
 
     // Takes the byte that peek returned; call only after peek returned a byte.
-    void take() {
-        if (pendingBegin < pendingEnd) {
-            ++pendingBegin;
-            return;
-        }
-        try {
-            buffer->sbumpc();
-        } catch (...) {
-            failed = true;
-        }
-    }
+    void take() { ++next; }
 
-    // Makes `count` bytes the next ones read. Numbers put back at most two bytes, and only
-    // once every byte put back before has been read again.
+    // Makes `count` bytes, at most putBackRoom, the next ones read; they must be the bytes
+    // just taken, so the chunk always has room for them in front of `next`.
     void putBack(const char* bytes, std::size_t count) {
-        if (pendingBegin < pendingEnd || count > sizeof(pending)) {
+        if (count > static_cast<std::size_t>(next - chunk)) {
             return;
         }
+        next -= count;
         for (std::size_t i = 0; i < count; ++i) {
-            pending[i] = bytes[i];
+            next[i] = bytes[i];
         }
-        pendingBegin = 0;
-        pendingEnd = count;
     }
 
     bool hasFailed() const { return failed; }
     bool hasEnded() const { return ended; }
 
 private:
+    static constexpr std::size_t putBackRoom = 2;
+
+    // Takes no more than the stream already holds, so an error loses none of the bytes before it.
+    int refill() {
+        if (ended || failed) {
+            return endOfInput;
+        }
+        char* start = chunk + putBackRoom;
+        std::streamsize held = 0;
+        try {
+            if (std::streambuf::traits_type::eq_int_type(buffer->sgetc(),
+                                                         std::streambuf::traits_type::eof())) {
+                ended = true;
+                return endOfInput;
+            }
+            std::streamsize room = static_cast<std::streamsize>(sizeof(chunk) - putBackRoom);
+            std::streamsize available = buffer->in_avail();
+            if (available > 0) {
+                held = buffer->sgetn(start, available < room ? available : room);
+            } else {
+                *start = std::streambuf::traits_type::to_char_type(buffer->sbumpc());
+                held = 1;
+            }
+        } catch (...) {
+            failed = true;
+            return endOfInput;
+        }
+        if (held <= 0) {
+            ended = true;
+            return endOfInput;
+        }
+        next = start;
+        last = start + held;
+        return static_cast<unsigned char>(*next);
+    }
+
     std::streambuf* buffer;
-    char pending[2] = {};
-    std::size_t pendingBegin = 0;
-    std::size_t pendingEnd = 0;
+    char chunk[putBackRoom + 4096];
+    char* next = chunk + putBackRoom;
+    char* last = chunk + putBackRoom;
     bool ended = false;
     bool failed = false;
 };
@@ -146,8 +154,12 @@ bool parseInt(Source& source, int& value) {
     return true;
 }
 
-// Decimal exponents are counted up to this and no further; beyond ±400 every double is 0 or
-// out of range, so the exact count no longer matters, and the cap keeps the sum from overflowing.
+// Decimal scales beyond this either way are out of range or zero: every nonzero double lies
+// between 10^-324 and 10^309.
+constexpr std::int64_t scaleLimit = 400;
+
+// Decimal exponents and digit positions are counted up to this and no further: far past
+// scaleLimit the exact count no longer matters, and the cap keeps their sum from overflowing.
 constexpr std::int64_t exponentCap = 1000000000000000;
 
 void addSaturated(std::int64_t& count, std::int64_t step) {
@@ -165,7 +177,7 @@ constexpr std::size_t keptDigits = 800;
 // digit, and an optional exponent. Magnitudes beyond the largest double fail; magnitudes
 // below the smallest one are zero.
 bool parseReal(Source& source, double& value) {
-    // "-0." + digits + sticky digit + "e" + exponent, which is within ±400 when used.
+    // "-0." + digits + sticky digit + "e" + a scale within ±scaleLimit.
     char text[3 + keptDigits + 1 + 1 + 8];
     std::size_t length = 0;
     bool negative = false;
@@ -251,10 +263,10 @@ bool parseReal(Source& source, double& value) {
         return true;
     }
     std::int64_t scale = position + exponent;
-    if (scale > 400) {
+    if (scale > scaleLimit) {
         return false;
     }
-    if (scale < -400) {
+    if (scale < -scaleLimit) {
         value = zero;
         return true;
     }

@@ -134,8 +134,8 @@ TEST(ConstantsReader, ReadsTheLongestRealPrefix) {
         {"huge positive exponent", "_RB 3 _W 1e99999999999999999999 _H 7", {{"_RB", "3"}}},
         {"401 integer digits", "_RB 3 _W 1" + std::string(400, '0') + " _H 7", {{"_RB", "3"}}},
         // Long mantissas count every digit and round once, correctly.
-        {"401 integer digits scaled down", "_W 1" + std::string(400, '0') + "e-400",
-         {{"_W", "1"}}},
+        {"more integer digits than are kept, scaled down",
+         "_W 1" + std::string(1000, '0') + "e-1000", {{"_W", "1"}}},
         {"400 fraction zeros scaled up", "_W 0." + std::string(400, '0') + "1e400",
          {{"_W", "0.10000000000000001"}}},
         {"halfway rounds to even", "_W " + halfway + std::string(1000, '0'), {{"_W", "1"}}},

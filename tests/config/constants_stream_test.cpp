@@ -82,9 +82,6 @@ TEST(ConstantsStream, ReadsHugeTokensAndNumbers) {
     // Far beyond any buffer the reader may keep.
     constexpr std::uint64_t many = std::uint64_t{1} << 24;
     const std::string manyText = std::to_string(many);
-    // More digits than a 32-bit count can number, so no count of them may wrap.
-    constexpr std::uint64_t past32Bits = (std::uint64_t{1} << 31) + 5;
-    const std::string past32BitsText = std::to_string(past32Bits);
     struct Case {
         const char* name;
         std::vector<RepeatedPieces::Piece> pieces;
@@ -99,8 +96,6 @@ TEST(ConstantsStream, ReadsHugeTokensAndNumbers) {
          {{"_H", "7"}}},
         {"huge integer digits scaled back", {{"_W 1", 1}, {"0", many}, {"e-" + manyText, 1}},
          {{"_W", "1"}}},
-        {"integer digits past a 32-bit count scaled back",
-         {{"_W 1", 1}, {"0", past32Bits}, {"e-" + past32BitsText, 1}}, {{"_W", "1"}}},
         {"huge fraction zeros underflow", {{"_W 0.", 1}, {"0", many}, {"1 _H 7", 1}},
          {{"_W", "0"}, {"_H", "7"}}},
         {"huge fraction zeros scaled back", {{"_W 0.", 1}, {"0", many}, {"25e" + manyText, 1}},

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <limits>
 #include <sstream>
 #include <string>
@@ -31,12 +32,13 @@ TEST(ConstantsTable, ListsEveryConstantInRecordOrder) {
     const ConstantType I = ConstantType::Int;
     const ConstantType R = ConstantType::Real;
     const Expected expected[] = {
-        {"_W", R, true},     {"_H", R, true},        {"_cnt_pel", I, true}, {"_pel_circle", I, true},
-        {"_cnt_nodes", I, true}, {"_cnt_balls", I, true}, {"_mB", R, true}, {"_RB", R, true},
-        {"_kNB", R, true},   {"_R0", R, true},       {"_kG", R, true},      {"_kVG", R, true},
-        {"nodeMass", R, false}, {"_g", R, true},     {"_kN", R, true},      {"_kV", R, true},
-        {"_kV2", R, true},   {"_kA", R, true},       {"_kVx", R, true},     {"_kVx2", R, true},
-        {"_dt", R, true},
+        {"_W", R, true},         {"_H", R, true},         {"_cnt_pel", I, true},
+        {"_pel_circle", I, true}, {"_cnt_nodes", I, true}, {"_cnt_balls", I, true},
+        {"_mB", R, true},        {"_RB", R, true},        {"_kNB", R, true},
+        {"_R0", R, true},        {"_kG", R, true},        {"_kVG", R, true},
+        {"nodeMass", R, false},  {"_g", R, true},         {"_kN", R, true},
+        {"_kV", R, true},        {"_kV2", R, true},       {"_kA", R, true},
+        {"_kVx", R, true},       {"_kVx2", R, true},      {"_dt", R, true},
     };
     const std::vector<ConstantKey>& keys = constantKeys();
     ASSERT_EQ(keys.size(), std::size(expected));
