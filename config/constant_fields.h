@@ -14,10 +14,6 @@ struct ConstantField {
     double Constants::*realMember; // set for ConstantType::Real, null otherwise
 };
 
-// Every constant in the order of the record, nodeMass included.
-const ConstantField* constantFields();
-std::size_t constantFieldCount();
-
 // The field whose key is `name` and that the file may set, or null. `name` may hold any
 // bytes, NUL included; equality is whole and byte for byte.
 const ConstantField* findFileField(const char* name, std::size_t length);

@@ -47,8 +47,6 @@ constexpr ConstantField fields[] = {
     {{"_dt", Real, true}, nullptr, &Constants::_dt},
 };
 
-constexpr std::size_t fieldCount = sizeof(fields) / sizeof(fields[0]);
-
 constexpr bool keysFitTheReader() {
     for (const ConstantField& field : fields) {
         if (field.key.inFile && std::char_traits<char>::length(field.key.name) > longestKeyLength) {
@@ -83,10 +81,6 @@ std::string countTerm(const char* key, int value, std::int64_t counted) {
 }
 
 }  // namespace
-
-const ConstantField* constantFields() { return fields; }
-
-std::size_t constantFieldCount() { return fieldCount; }
 
 const ConstantField* findFileField(const char* name, std::size_t length) {
     for (const ConstantField& field : fields) {
