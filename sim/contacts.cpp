@@ -5,14 +5,18 @@
 #include <cmath>
 
 #include "config/constants.h"
+#include "sim/broad_phase.h"
 #include "sim/world.h"
 
 namespace pelvanto {
 
-void applyBallForces(std::vector<Body>& balls) {
+void applyBallForces(std::vector<Body>& balls) { applyBallForces(balls, 0, balls.size()); }
+
+void applyBallForces(std::vector<Body>& balls, std::size_t first, std::size_t last) {
     const double g = constants._g;
     const double k = -constants._kV;
-    for (Body& ball : balls) {
+    for (std::size_t i = first; i < last; ++i) {
+        Body& ball = balls[i];
         ball.force.y += -(g * ball.mass);
         ball.force.x += k * ball.vel.x;
         ball.force.y += k * ball.vel.y;
@@ -45,25 +49,20 @@ void applyWallContact(Body& b, const Box& box) {
     }
 }
 
-void applyPairContact(Body& a, Body& b) {
+bool computePairContact(const Body& a, const Body& b, PairContact& out) {
     const double s = a.radius + b.radius;
     const double ex = b.pos.x - a.pos.x;
     const double ey = b.pos.y - a.pos.y;
     // Squared distances in x and y: no square root for a pair that does not touch.
-    if (!(s * s > ex * ex + ey * ey)) return;
+    if (!(s * s > ex * ex + ey * ey)) return false;
     const Vector3 D = {a.pos.x - b.pos.x, a.pos.y - b.pos.y, a.pos.z - b.pos.z};
     const double dist = std::sqrt(D.x * D.x + D.y * D.y + D.z * D.z);
-    if (dist == 0) return;
+    if (dist == 0) return false;
     const Vector3 n = {D.x / dist, D.y / dist, D.z / dist};
 
     const double p = dist - s;
     const double f = constants._kNB * (p * p);
-    a.force.x += f * n.x;
-    a.force.y += f * n.y;
-    a.force.z += f * n.z;
-    b.force.x -= f * n.x;
-    b.force.y -= f * n.y;
-    b.force.z -= f * n.z;
+    out.penalty = {f * n.x, f * n.y, f * n.z};
 
     // Tangent: the normal turned by +90 degrees in the x-y plane.
     const double tx = -n.y;
@@ -71,13 +70,36 @@ void applyPairContact(Body& a, Body& b) {
     const double dvx = b.vel.x - a.vel.x;
     const double dvy = b.vel.y - a.vel.y;
     const double q = constants._kVx * constants._kVx * (tx * dvx + ty * dvy);
-    a.force.x += q * tx;
-    a.force.y += q * ty;
-    b.force.x -= q * tx;
-    b.force.y -= q * ty;
+    out.frictionX = q * tx;
+    out.frictionY = q * ty;
+    return true;
 }
 
-void applyContacts(const Box& box, const std::vector<Body*>& bodies) {
+void addPairContactToA(Body& a, const PairContact& c) {
+    a.force.x += c.penalty.x;
+    a.force.y += c.penalty.y;
+    a.force.z += c.penalty.z;
+    a.force.x += c.frictionX;
+    a.force.y += c.frictionY;
+}
+
+void addPairContactToB(Body& b, const PairContact& c) {
+    b.force.x -= c.penalty.x;
+    b.force.y -= c.penalty.y;
+    b.force.z -= c.penalty.z;
+    b.force.x -= c.frictionX;
+    b.force.y -= c.frictionY;
+}
+
+void applyPairContact(Body& a, Body& b) {
+    PairContact c;
+    if (!computePairContact(a, b, c)) return;
+    // Each accumulator component gets the penalty, then the friction: the order of the sums.
+    addPairContactToA(a, c);
+    addPairContactToB(b, c);
+}
+
+void applyContactsAllPairs(const Box& box, const std::vector<Body*>& bodies) {
     // Pair order matters for the bits of every sum: body i's wall, then its pairs j > i.
     const std::size_t n = bodies.size();
     for (std::size_t i = 0; i < n; ++i) {
@@ -85,6 +107,20 @@ void applyContacts(const Box& box, const std::vector<Body*>& bodies) {
         applyWallContact(a, box);
         for (std::size_t j = i + 1; j < n; ++j) applyPairContact(a, *bodies[j]);
     }
+}
+
+void applyContacts(const Box& box, const std::vector<Body*>& bodies) {
+    // Grown on the first large pass, then reused by every later one on this thread.
+    thread_local ContactGrid grid;
+    applyContacts(box, bodies, grid);
+}
+
+void applyContacts(const Box& box, const std::vector<Body*>& bodies, ContactGrid& grid) {
+    if (bodies.size() < gridMinBodies || !grid.build(box, bodies)) {
+        applyContactsAllPairs(box, bodies);
+        return;
+    }
+    applyContactsGrid(box, bodies, grid);
 }
 
 }  // namespace pelvanto

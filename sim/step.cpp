@@ -1,7 +1,10 @@
 // The drag spring, the semi-implicit Euler motion and the substep that strings the
 // force phases together. Every force of a substep comes from the state at its start.
 
+#include <algorithm>
+
 #include "config/constants.h"
+#include "sim/step_phases.h"
 #include "sim/world.h"
 
 namespace pelvanto {
@@ -11,12 +14,6 @@ namespace {
 constexpr double dragDeadZone = 0.1;
 constexpr double dragForceLimit = 100000;
 constexpr double dragDamping = 60;
-
-template <typename F>
-void forEachNode(World& world, F f) {
-    for (Chain& chain : world.chains)
-        for (Node& node : chain) f(node);
-}
 
 }  // namespace
 
@@ -51,25 +48,43 @@ void integrate(Body& body) {
 }
 
 void runSubstep(World& world) {
-    // Clear every accumulator: nodes in chain order, then balls.
-    forEachNode(world, [](Node& n) { n.force = {}; });
-    for (Body& ball : world.balls) ball.force = {};
-    // Gravity and link forces of every node.
-    forEachNode(world, [](Node& n) { applyChainForces(n); });
+    StepWorkspace& ws = stepWorkspace(world);
+    // Clear every accumulator.
+    clearForces(world, ws);
+    // Gravity and link forces of every node, chain by chain.
+    applyAllChainForces(world, ws);
     // Gravity and damping of every ball.
-    applyBallForces(world.balls);
+    applyAllBallForces(world, ws);
     // The mouse spring on whatever is dragged.
-    forEachNode(world, [](Node& n) { applyDragForce(n); });
-    for (Body& ball : world.balls) applyDragForce(ball);
+    applyAllDragForces(world, ws);
     // Walls and body pairs.
-    applyContacts({world.boxH, world.boxW}, world.bodies);
+    applyAllContacts(world, ws);
     // Semi-implicit Euler motion.
-    forEachNode(world, [](Node& n) { integrate(n); });
+    integrateAll(world, ws);
+}
+
+void runSubstepAllPairs(World& world) {
+    const auto eachNode = [&](auto f) {
+        for (Chain& chain : world.chains)
+            for (Node& n : chain) f(n);
+    };
+    eachNode([](Node& n) { n.force = {}; });
+    for (Body& ball : world.balls) ball.force = {};
+    eachNode([](Node& n) { applyChainForces(n); });
+    applyBallForces(world.balls);
+    eachNode([](Node& n) { applyDragForce(n); });
+    for (Body& ball : world.balls) applyDragForce(ball);
+    applyContactsAllPairs({world.boxH, world.boxW}, world.bodies);
+    eachNode([](Node& n) { integrate(n); });
     for (Body& ball : world.balls) integrate(ball);
 }
 
 void World::step() {
+    // The workers wait for the next phase spinning, not sleeping, until the tick is done.
+    const StepPool::KeepAwake awake(stepWorkspace(*this).pool.get());
     for (int i = 0; i < substepsPerTick; ++i) runSubstep(*this);
 }
+
+void World::setStepThreads(int threads) { stepThreads = std::max(threads, 0); }
 
 }  // namespace pelvanto

@@ -2,8 +2,10 @@
 // The simulated world: its records, its construction and its step.
 // Plain records with public fields; the force laws are free functions over them.
 
+#include <cstddef>
 #include <cstdint>
 #include <list>
+#include <memory>
 #include <vector>
 
 namespace pelvanto {
@@ -51,6 +53,12 @@ struct Box {
     double boxW = 0;
 };
 
+// The reusable buffers and worker threads of the step (sim/step_phases.h).
+struct StepWorkspace;
+struct StepWorkspaceDeleter {
+    void operator()(StepWorkspace* workspace) const;
+};
+
 struct World {
     std::vector<Chain> chains;
     std::vector<Body> balls;
@@ -70,6 +78,15 @@ struct World {
     void build(std::uint32_t seed);
     // One timer tick: 30 substeps.
     void step();
+
+    // Threads of the step from the next step on: 0 (the default) takes the hardware's count
+    // for worlds large enough to gain from it; any other count is used as given. Every count
+    // gives the same trajectories to the last bit.
+    void setStepThreads(int threads);
+
+    int stepThreads = 0;
+    // Made by the first step; reused by every later one, so a step allocates nothing.
+    std::unique_ptr<StepWorkspace, StepWorkspaceDeleter> workspace;
 };
 
 constexpr int substepsPerTick = 30;
@@ -90,13 +107,31 @@ void applyAxialDamping(Node& P, int i);
 
 // --- ball forces, walls and contacts ---
 void applyBallForces(std::vector<Body>& balls);
+// The balls [first, last) of the list alone.
+void applyBallForces(std::vector<Body>& balls, std::size_t first, std::size_t last);
 void applyContacts(const Box& box, const std::vector<Body*>& bodies);
+// The reference pass: every pair in order, body i's wall, then its pairs j > i.
+void applyContactsAllPairs(const Box& box, const std::vector<Body*>& bodies);
 void applyWallContact(Body& b, const Box& box);
 void applyPairContact(Body& a, Body& b);
+
+// What a touching pair adds: a gets +penalty then +friction, b the same subtracted.
+struct PairContact {
+    Vector3 penalty;
+    double frictionX = 0;
+    double frictionY = 0;
+};
+// The pair law of applyPairContact without its writes; false when the pair adds nothing.
+bool computePairContact(const Body& a, const Body& b, PairContact& out);
+void addPairContactToA(Body& a, const PairContact& c);
+void addPairContactToB(Body& b, const PairContact& c);
 
 // --- drag, integration and the step ---
 void applyDragForce(Body& body);
 void integrate(Body& body);
 void runSubstep(World& world);
+// The same substep in its plainest form, one loop per phase on the calling thread with the
+// all-pairs contact pass: the reference that the step is checked and measured against.
+void runSubstepAllPairs(World& world);
 
 }  // namespace pelvanto

@@ -1,0 +1,220 @@
+// The uniform grid of the contact pass: a counting sort of the bodies into cells, rebuilt in
+// every substep into buffers that keep their size, and the candidate search around one body.
+//
+// Why the grid never misses a pair: a pair touches only if s*s > ex*ex + ey*ey holds in
+// doubles, which by monotone rounding implies |ex| < |s| <= 2 * maxRadius for the rounded
+// difference ex. The cells are wider than that by a margin far above the rounding error of
+// the cell coordinates, and the cell index is a monotone function of the coordinate clamped
+// into the grid, so two touching bodies always lie in the same or in neighbouring cells.
+
+#include "sim/broad_phase.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace pelvanto {
+
+namespace {
+
+// Widening of the cells beyond the widest contact, far above any rounding of the cell coordinates.
+constexpr double cellMargin = 1.0 + 1.0 / 1024;
+// Candidate lists up to this length are sorted by insertion.
+constexpr std::size_t insertionSortMax = 24;
+
+inline void sortAscending(std::uint32_t* first, std::uint32_t* last) {
+    if (last - first < 2) return;
+    if (std::size_t(last - first) > insertionSortMax) {
+        std::sort(first, last);
+        return;
+    }
+    for (std::uint32_t* p = first + 1; p < last; ++p) {
+        const std::uint32_t v = *p;
+        std::uint32_t* q = p;
+        for (; q > first && q[-1] > v; --q) *q = q[-1];
+        *q = v;
+    }
+}
+
+// The cell of a scaled coordinate, floor(u) clamped to [0, count - 1] while still a double,
+// so that no infinite, huge or NaN value is ever converted to an integer.
+std::uint32_t clampedCell(double u, std::uint32_t count) {
+    if (!(u >= 1)) return 0;
+    if (u >= double(count - 1)) return count - 1;
+    return std::uint32_t(u);
+}
+
+// The part [lo, hi] of one axis that the grid covers: the bodies' span, cut to the box and
+// one box size around it, so that a few far strays fold into the border cells.
+void coverSpan(double boxSize, double& lo, double& hi) {
+    if (!(boxSize > 0 && boxSize < std::numeric_limits<double>::max() / 4)) return;
+    const double cutLo = std::max(lo, -boxSize);
+    const double cutHi = std::min(hi, 2 * boxSize);
+    if (cutLo <= cutHi) {
+        lo = cutLo;
+        hi = cutHi;
+    }
+}
+
+}  // namespace
+
+ContactGrid::Bounds::Bounds()
+    : loX(std::numeric_limits<double>::infinity()), hiX(-loX), loY(loX), hiY(-loX) {}
+
+void ContactGrid::reserveFor(std::size_t n) {
+    if (byIndex_.size() == n) return;
+    byIndex_.resize(n);
+    cellOf_.resize(n);
+    byCell_.resize(n);
+    scratch_.resize(n);
+    cellStart_.reserve(cellsPerBody * n + extraCells + 1);
+}
+
+ContactGrid::Bounds ContactGrid::copyBodies(const std::vector<Body*>& bodies) {
+    Bounds b;
+    for (std::size_t i = 0; i < bodies.size(); ++i) {
+        const Body& body = *bodies[i];
+        const Entry e = {body.pos.x, body.pos.y, body.radius, std::uint32_t(i)};
+        byIndex_[i] = e;
+        // A body with a coordinate that is not finite, or a NaN radius, touches nothing.
+        if (!(std::isfinite(e.x) && std::isfinite(e.y) && !std::isnan(e.radius))) {
+            cellOf_[i] = {noCell, 0};
+            continue;
+        }
+        cellOf_[i] = {0, 0};
+        ++b.inGrid;
+        b.maxRadius = std::max(b.maxRadius, std::fabs(e.radius));
+        b.loX = std::min(b.loX, e.x);
+        b.hiX = std::max(b.hiX, e.x);
+        b.loY = std::min(b.loY, e.y);
+        b.hiY = std::max(b.hiY, e.y);
+    }
+    return b;
+}
+
+bool ContactGrid::chooseCells(const Box& box, Bounds b) {
+    // An infinite radius reaches every body: only the all-pairs pass handles it.
+    double width = 2 * b.maxRadius * cellMargin;
+    if (!std::isfinite(width)) return false;
+    coverSpan(box.boxW, b.loX, b.hiX);
+    coverSpan(box.boxH, b.loY, b.hiY);
+    const double spanX = b.inGrid ? b.hiX - b.loX : 0;
+    const double spanY = b.inGrid ? b.hiY - b.loY : 0;
+    // Too many cells for the bodies: widen them. Wider cells stay exact, only slower.
+    const double maxCells = double(cellsPerBody * b.inGrid + extraCells);
+    width = std::max(width, std::max(spanX, spanY) / maxCells);
+    columns_ = rows_ = 1;
+    inverseWidth_ = 0;
+    while (width > 0 && width <= std::numeric_limits<double>::max()) {
+        const double cx = std::floor(spanX / width) + 1, cy = std::floor(spanY / width) + 1;
+        if (cx * cy <= maxCells) {
+            columns_ = std::uint32_t(cx);
+            rows_ = std::uint32_t(cy);
+            inverseWidth_ = 1 / width;
+            break;
+        }
+        width *= 2;
+    }
+    originX_ = b.inGrid ? b.loX : 0;
+    originY_ = b.inGrid ? b.loY : 0;
+    inGrid_ = std::uint32_t(b.inGrid);
+    return true;
+}
+
+ContactGrid::Cell ContactGrid::locate(const Entry& e) const {
+    return {clampedCell((e.x - originX_) * inverseWidth_, columns_),
+            clampedCell((e.y - originY_) * inverseWidth_, rows_)};
+}
+
+bool ContactGrid::build(const Box& box, const std::vector<Body*>& bodies) {
+    reserveFor(bodies.size());
+    if (!chooseCells(box, copyBodies(bodies))) return false;
+    sortIntoCells();
+    return true;
+}
+
+void ContactGrid::sortIntoCells() {
+    // Counting sort by cell. Filled from the back in reverse index order, each cell lists its
+    // bodies ascending and its end moves back to its start.
+    const std::size_t n = byIndex_.size(), cells = std::size_t(columns_) * rows_;
+    cellStart_.assign(cells + 1, 0);
+    for (std::size_t i = 0; i < n; ++i) {
+        Cell& c = cellOf_[i];
+        if (c.x == noCell) continue;
+        c = locate(byIndex_[i]);
+        ++cellStart_[std::size_t(c.y) * columns_ + c.x];
+    }
+    for (std::size_t c = 1; c < cells; ++c) cellStart_[c] += cellStart_[c - 1];
+    cellStart_[cells] = inGrid_;
+    // Bodies outside the grid go after the last cell, so that every body has a place in cell order.
+    std::uint32_t outside = std::uint32_t(n);
+    for (std::size_t i = n; i-- > 0;) {
+        const Cell c = cellOf_[i];
+        const std::uint32_t p = c.x == noCell ? --outside : --cellStart_[std::size_t(c.y) * columns_ + c.x];
+        byCell_[p] = byIndex_[i];
+    }
+}
+
+template <bool laterOnly>
+std::size_t ContactGrid::collectTouching(std::uint32_t i, std::uint32_t* out) const {
+    const Cell cell = cellOf_[i];
+    if (cell.x == noCell) return 0;
+    const Entry self = byIndex_[i];
+    const std::uint32_t left = cell.x > 0 ? cell.x - 1 : 0;
+    const std::uint32_t right = std::min(cell.x + 1, columns_ - 1);
+    const std::uint32_t bottom = cell.y > 0 ? cell.y - 1 : 0;
+    const std::uint32_t top = std::min(cell.y + 1, rows_ - 1);
+    const Entry* entries = byCell_.data();
+    const std::uint32_t* starts = cellStart_.data();
+    std::size_t m = 0;
+    for (std::uint32_t row = bottom; row <= top; ++row) {
+        // The three cells of a row are contiguous in cell order.
+        const std::size_t first = starts[std::size_t(row) * columns_ + left];
+        const std::size_t last = starts[std::size_t(row) * columns_ + right + 1];
+        for (std::size_t p = first; p < last; ++p) {
+            const Entry& e = entries[p];
+            // The overlap test of computePairContact, term by term: equal sums, equal squares.
+            const double s = self.radius + e.radius;
+            const double ex = e.x - self.x;
+            const double ey = e.y - self.y;
+            const bool touches = s * s > ex * ex + ey * ey;
+            // Written always, kept only when it counts: no branch to mispredict. `out` has room
+            // for every other body, so the one extra write stays inside it.
+            out[m] = e.body;
+            m += std::size_t(touches & (laterOnly ? e.body > i : e.body != i));
+        }
+    }
+    sortAscending(out, out + m);
+    return m;
+}
+
+std::size_t ContactGrid::findTouching(std::uint32_t i, bool laterOnly, std::uint32_t* out) const {
+    return laterOnly ? collectTouching<true>(i, out) : collectTouching<false>(i, out);
+}
+
+void applyContactsGrid(const Box& box, const std::vector<Body*>& bodies, ContactGrid& grid) {
+    std::uint32_t* later = grid.serialScratch();
+    const std::size_t n = bodies.size();
+    for (std::size_t i = 0; i < n; ++i) {
+        Body& a = *bodies[i];
+        const std::size_t m = grid.findTouching(std::uint32_t(i), true, later);
+        applyWallContact(a, box);
+        for (std::size_t t = 0; t < m; ++t) applyPairContact(a, *bodies[later[t]]);
+    }
+}
+
+void gatherContacts(const Box& box, const std::vector<Body*>& bodies, const ContactGrid& grid,
+                    std::uint32_t k, std::uint32_t* scratch) {
+    Body& self = *bodies[k];
+    const std::size_t m = grid.findTouching(k, false, scratch);
+    PairContact c;
+    std::size_t t = 0;
+    // Earlier bodies took the role of a in the serial pass, with this body as b.
+    for (; t < m && scratch[t] < k; ++t)
+        if (computePairContact(*bodies[scratch[t]], self, c)) addPairContactToB(self, c);
+    applyWallContact(self, box);
+    for (; t < m; ++t)
+        if (computePairContact(self, *bodies[scratch[t]], c)) addPairContactToA(self, c);
+}
+
+}  // namespace pelvanto

@@ -1,0 +1,89 @@
+#pragma once
+// The grid broad phase of the contact pass. Bodies are sorted into square cells at least as
+// wide as the widest possible contact, so only bodies in neighbouring cells can touch. The
+// pairs it finds are applied in exactly the order of the all-pairs pass; since a pair that
+// does not touch adds nothing, every accumulator ends with the same bits.
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "sim/world.h"
+
+namespace pelvanto {
+
+// Below this many bodies the all-pairs pass beats building the grid (measured in bench/).
+constexpr std::size_t gridMinBodies = 64;
+
+class ContactGrid {
+public:
+    // Sorts the bodies into cells, reusing the buffers of earlier calls. Returns false when no
+    // grid can separate them (a radius that is not finite), and only the all-pairs pass is exact.
+    bool build(const Box& box, const std::vector<Body*>& bodies);
+
+    // Writes the indices of the bodies that touch body i, ascending, and returns their number:
+    // all of them, or only those after i. `out` must hold one index per body.
+    std::size_t findTouching(std::uint32_t i, bool laterOnly, std::uint32_t* out) const;
+
+    std::size_t bodyCount() const { return byIndex_.size(); }
+    // The body at position p of the cell order: neighbours in space are close in this order.
+    std::uint32_t bodyInCellOrder(std::size_t p) const { return byCell_[p].body; }
+    // The candidate buffer of the serial pass, one index per body.
+    std::uint32_t* serialScratch() { return scratch_.data(); }
+
+private:
+    static constexpr std::uint32_t noCell = 0xFFFFFFFFu;
+    // The grid never has more cells than this per body (plus a few), so it costs O(n) to
+    // clear; within that, the cells are as narrow as the widest contact allows.
+    static constexpr std::size_t cellsPerBody = 16;
+    static constexpr std::size_t extraCells = 1024;
+
+    // What the overlap test reads of a body, copied out of the scattered bodies.
+    struct Entry {
+        double x, y, radius;
+        std::uint32_t body;  // index in the bodies list
+    };
+    struct Cell {
+        std::uint32_t x, y;  // x is noCell for a body that touches nothing
+    };
+    // What the cells are chosen from: the bodies that can touch anything.
+    struct Bounds {
+        double maxRadius = 0;
+        double loX, hiX, loY, hiY;
+        std::size_t inGrid = 0;
+        Bounds();
+    };
+
+    void reserveFor(std::size_t bodies);
+    Bounds copyBodies(const std::vector<Body*>& bodies);
+    bool chooseCells(const Box& box, Bounds bounds);
+    Cell locate(const Entry& e) const;
+    void sortIntoCells();
+    template <bool laterOnly>
+    std::size_t collectTouching(std::uint32_t i, std::uint32_t* out) const;
+
+    std::vector<Entry> byIndex_;
+    std::vector<Cell> cellOf_;
+    // The same entries in cell order, each cell in index order; cell c holds
+    // [cellStart_[c], cellStart_[c + 1]).
+    std::vector<Entry> byCell_;
+    std::vector<std::uint32_t> cellStart_;
+    std::vector<std::uint32_t> scratch_;
+    std::uint32_t columns_ = 0, rows_ = 0, inGrid_ = 0;
+    double originX_ = 0, originY_ = 0, inverseWidth_ = 0;
+};
+
+// The contact pass over a grid that `grid.build` has just filled: the all-pairs order, with
+// the pairs that cannot touch left out.
+void applyContactsGrid(const Box& box, const std::vector<Body*>& bodies, ContactGrid& grid);
+
+// Everything the contact pass adds to body k, in the order the serial pass adds it: the pairs
+// with earlier bodies, its walls, the pairs with later bodies. Writes body k's force alone, so
+// the bodies can be gathered on any threads. `scratch` holds one index per body.
+void gatherContacts(const Box& box, const std::vector<Body*>& bodies, const ContactGrid& grid,
+                    std::uint32_t k, std::uint32_t* scratch);
+
+// The contact pass with a caller's reusable grid: all pairs for small worlds, else the grid.
+void applyContacts(const Box& box, const std::vector<Body*>& bodies, ContactGrid& grid);
+
+}  // namespace pelvanto

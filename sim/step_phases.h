@@ -1,0 +1,45 @@
+#pragma once
+// The phases of a substep over a whole World, each on the World's worker threads when it has
+// them, and the workspace that they keep from one substep to the next: the contact grid, the
+// worker threads and their candidate buffers. The workspace is made on the first step of a
+// World, sized for its bodies, and then reused, so a step allocates nothing.
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "sim/broad_phase.h"
+#include "sim/step_pool.h"
+#include "sim/world.h"
+
+namespace pelvanto {
+
+// Worlds smaller than this run on one thread unless a count is set: threads do not pay there
+// (measured in bench/).
+constexpr std::size_t parallelMinBodies = 1500;
+// With the hardware's count, at least this many bodies per thread.
+constexpr std::size_t bodiesPerThread = 500;
+
+struct StepWorkspace {
+    int requestedThreads = 0;
+    ContactGrid grid;
+    std::unique_ptr<StepPool> pool;  // null: everything runs on the calling thread
+    std::vector<std::vector<std::uint32_t>> scratch;  // candidate buffer of each thread
+};
+
+// The threads a step of a World of `bodies` bodies uses when `requested` are asked for.
+int resolveStepThreads(int requested, std::size_t bodies);
+
+// The World's workspace, made or remade for its current thread request.
+StepWorkspace& stepWorkspace(World& world);
+
+// Each phase gives every body the contributions of the serial loop, in its order.
+void clearForces(World& world, StepWorkspace& ws);
+void applyAllChainForces(World& world, StepWorkspace& ws);
+void applyAllBallForces(World& world, StepWorkspace& ws);
+void applyAllDragForces(World& world, StepWorkspace& ws);
+void applyAllContacts(World& world, StepWorkspace& ws);
+void integrateAll(World& world, StepWorkspace& ws);
+
+}  // namespace pelvanto
