@@ -1,0 +1,137 @@
+// The step on any number of threads against the plain all-pairs substep on one, bit for bit,
+// and the worker pool that splits its loops.
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <vector>
+
+#include "sim/step_pool.h"
+#include "tests/sim/world_fixture.h"
+
+namespace pelvanto {
+namespace {
+
+using ParallelStep = WorldTest;
+
+// FNV-1a over the bits of every position, velocity and force.
+std::uint64_t stateHash(const World& w) {
+    std::uint64_t h = 1469598103934665603ull;
+    for (const Body* b : w.bodies)
+        for (double v : {b->pos.x, b->pos.y, b->pos.z, b->vel.x, b->vel.y, b->vel.z, b->force.x, b->force.y, b->force.z}) {
+            std::uint64_t bits;
+            std::memcpy(&bits, &v, sizeof bits);
+            for (int i = 0; i < 8; ++i) h = (h ^ ((bits >> (8 * i)) & 0xFF)) * 1099511628211ull;
+        }
+    return h;
+}
+
+struct Scenario {
+    const char* name;
+    void (*setConstants)();
+    int ticks;
+    void (*disturb)(World&);  // run on the built world before the first tick
+};
+
+void dragFifth(World& w) {
+    w.bodies[5]->dragged = true;
+    w.bodies[5]->target = {600, 450, 0};
+    w.dragged = w.bodies[5];
+}
+
+const Scenario scenarios[] = {
+    {"default world, one body dragged", [] {}, 12, dragFifth},
+    {"rings and balls in a wide box",
+     [] {
+         constants._W = 1600;
+         constants._H = 900;
+         constants._cnt_pel = 12;
+         constants._cnt_nodes = 20;
+         constants._pel_circle = 1;
+         constants._cnt_balls = 60;
+         constants._RB = 9;
+     },
+     8, dragFifth},
+    {"balls of every kind: a NaN, a huge one, strays",
+     [] {
+         constants._cnt_pel = 3;
+         constants._cnt_nodes = 7;
+         constants._cnt_balls = 120;
+         constants._RB = 6;
+     },
+     6,
+     [](World& w) {
+         w.balls[3].pos.x = std::numeric_limits<double>::quiet_NaN();
+         w.balls[7].radius = 200;
+         w.balls[9].pos = {-900, 2000, 0};
+         w.balls[10].pos = {-900, 2005, 0};
+     }},
+};
+
+TEST_F(ParallelStep, EveryThreadCountGivesTheBitsOfTheAllPairsSubstep) {
+    for (const Scenario& s : scenarios) {
+        SCOPED_TRACE(s.name);
+        s.setConstants();
+        auto reference = build(7);
+        s.disturb(*reference);
+        for (int t = 0; t < s.ticks; ++t)
+            for (int i = 0; i < substepsPerTick; ++i) runSubstepAllPairs(*reference);
+        const std::uint64_t want = stateHash(*reference);
+
+        for (int threads : {1, 2, 8, 0}) {
+            SCOPED_TRACE("threads " + std::to_string(threads));
+            auto w = build(7);
+            s.disturb(*w);
+            w->setStepThreads(threads);
+            for (int t = 0; t < s.ticks; ++t) w->step();
+            EXPECT_EQ(stateHash(*w), want);
+        }
+        constants = Constants{};
+    }
+}
+
+TEST_F(ParallelStep, ThreadCountCanChangeBetweenTicks) {
+    auto reference = build(3);
+    for (int t = 0; t < 6; ++t) reference->step();
+    auto w = build(3);
+    for (int threads : {8, 1, 3, 2, 0, 8}) {
+        w->setStepThreads(threads);
+        w->step();
+    }
+    EXPECT_EQ(stateHash(*w), stateHash(*reference));
+}
+
+TEST(StepPool, EveryItemRunsOnceInItsThreadsPart) {
+    // Counts below, at and above the thread count, and one item.
+    const struct {
+        int threads;
+        std::size_t count;
+    } cases[] = {{1, 10}, {2, 1}, {3, 2}, {3, 3}, {4, 1000}, {8, 7}, {8, 9}, {8, 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.threads) + " threads, " + std::to_string(c.count) + " items");
+        StepPool pool(c.threads);
+        ASSERT_EQ(pool.threads(), c.threads);
+        std::vector<std::atomic<int>> runs(c.count);
+        std::vector<int> owner(c.count, -1);
+        auto body = [&](int thread, std::size_t first, std::size_t last) {
+            for (std::size_t i = first; i < last; ++i) {
+                runs[i].fetch_add(1);
+                owner[i] = thread;
+            }
+        };
+        for (int round = 0; round < 3; ++round) pool.forEachPart(c.count, body);
+        for (std::size_t i = 0; i < c.count; ++i) {
+            EXPECT_EQ(runs[i].load(), 3) << "item " << i;
+            // Parts are contiguous and in thread order.
+            if (i > 0) {
+                EXPECT_LE(owner[i - 1], owner[i]) << "item " << i;
+            }
+        }
+    }
+}
+
+}  // namespace
+}  // namespace pelvanto
