@@ -24,3 +24,11 @@ else
   echo "determinism: Release and Debug runner outputs differ" >&2
   exit 1
 fi
+
+# ThreadSanitizer on the simulation tests: the parallel step, on up to 8 threads, shares
+# nothing it does not synchronise. Optimised, so that it stays quick on a 2-core machine.
+cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPELVANTO_TSAN=ON -DPELVANTO_BUILD_APP=OFF -DPELVANTO_BUILD_BENCH=OFF
+cmake --build build-tsan -j"$jobs" --target test_sim test_sim_allocation
+export TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1
+build-tsan/tests/sim/test_sim
+build-tsan/tests/sim/test_sim_allocation
