@@ -66,6 +66,7 @@ int main(int argc, char** argv) {
 
     World world;
     world.build(options->seed);
+    world.setStepThreads(options->threads);
     if (options->drag) {
         const DragRequest& d = *options->drag;
         if (d.index >= world.bodies.size())

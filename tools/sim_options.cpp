@@ -9,6 +9,8 @@ namespace pelvanto {
 
 namespace {
 
+constexpr std::uint64_t maxThreads = 256;
+
 // Whole-string unsigned decimal; no sign, no spaces.
 bool parseUnsigned(const std::string& s, std::uint64_t max, std::uint64_t& out) {
     if (s.empty() || s.size() > 20) return false;
@@ -37,11 +39,14 @@ bool parseReal(const std::string& s, double& out) {
 }  // namespace
 
 const char* simUsage() {
-    return "usage: pelvanto-sim [--config FILE] [--seed N] [--ticks N] [--drag INDEX X Y] [--constants] [--help]\n"
+    return "usage: pelvanto-sim [--config FILE] [--seed N] [--ticks N] [--drag INDEX X Y] [--threads N] [--constants]\n"
+           "                    [--help]\n"
            "  --config FILE     read constants from FILE instead of consts.ini in the working directory\n"
            "  --seed N          seed of the start positions, 0 to 4294967295 (default 1)\n"
            "  --ticks N         number of ticks of 30 substeps to run (default 1)\n"
            "  --drag INDEX X Y  drag body INDEX of the body list towards (X, Y) during every tick\n"
+           "  --threads N       step on N threads, 1 to 256; 0 (default) picks by the world's size;\n"
+           "                    every count prints the same bytes\n"
            "  --constants       print the effective constants and exit\n"
            "Prints one line per body after the ticks: INDEX x y vx vy fx fy\n";
 }
@@ -77,6 +82,14 @@ std::optional<SimOptions> parseSimOptions(const std::vector<std::string>& args, 
                 error = "--ticks " + args[i] + " is not a whole number of 0 or more";
                 return std::nullopt;
             }
+        } else if (a == "--threads") {
+            if (!need(i, 1)) return std::nullopt;
+            std::uint64_t v = 0;
+            if (!parseUnsigned(args[++i], maxThreads, v)) {
+                error = "--threads " + args[i] + " is not a number from 0 to " + std::to_string(maxThreads);
+                return std::nullopt;
+            }
+            o.threads = int(v);
         } else if (a == "--drag") {
             if (!need(i, 3)) return std::nullopt;
             DragRequest d;

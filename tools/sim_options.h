@@ -19,6 +19,8 @@ struct SimOptions {
     std::uint32_t seed = 1;
     std::uint64_t ticks = 1;
     std::optional<DragRequest> drag;
+    int threads = 0;  // threads of the step; 0 lets it choose; the output is the same for any
+
     bool printConstants = false;
     bool help = false;
 };

@@ -33,6 +33,12 @@ expect_status "dragged" 0 --seed 9 --ticks 20 --drag 41 700 500
 cmp -s first out && fail "dragged: the drag changed nothing"
 awk 'NR == 42 && ($2 < 600 || $3 < 400) { bad = 1 } END { exit bad }' out || fail "dragged: ball 41 did not follow"
 
+printf '_cnt_pel 6 _cnt_balls 40 _W 1000\n' >grid.ini
+expect_status "one thread" 0 --config grid.ini --seed 4 --ticks 15 --threads 1
+mv out one
+expect_status "eight threads" 0 --config grid.ini --seed 4 --ticks 15 --threads 8
+cmp -s one out || fail "eight threads: output differs from one thread"
+
 expect_status "constants" 0 --constants
 [ "$(wc -l <out)" -eq 21 ] || fail "constants: $(wc -l <out) lines, expected 21"
 [ "$(head -n 1 out)" = "_W 800" ] || fail "constants: first line '$(head -n 1 out)'"
@@ -69,6 +75,8 @@ option without its value|--ticks
 drag missing its target|--drag 3 100
 drag target not a number|--drag 3 1e999 0
 drag index out of range|--drag 42 0 0
+threads not a number|--threads many
+threads too many|--threads 257
 missing config file|--config does-not-exist.ini
 CASES
 grep -q 'does-not-exist.ini' err || fail "missing config file: message does not name the file"
