@@ -37,9 +37,9 @@ void StepWorkspaceDeleter::operator()(StepWorkspace* workspace) const { delete w
 
 int resolveStepThreads(int requested, std::size_t bodies) {
     if (requested > 0) return requested;
-    if (bodies < parallelMinBodies) return 1;
-    const std::size_t hardware = std::max(1u, std::thread::hardware_concurrency());
-    return int(std::max<std::size_t>(1, std::min(hardware, bodies / bodiesPerThread)));
+    const unsigned hardware = std::thread::hardware_concurrency();
+    if (bodies < parallelMinBodies || hardware < parallelMinThreads) return 1;
+    return int(hardware);
 }
 
 StepWorkspace& stepWorkspace(World& world) {

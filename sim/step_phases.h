@@ -15,11 +15,11 @@
 
 namespace pelvanto {
 
-// Worlds smaller than this run on one thread unless a count is set: threads do not pay there
-// (measured in bench/).
-constexpr std::size_t parallelMinBodies = 1500;
-// With the hardware's count, at least this many bodies per thread.
-constexpr std::size_t bodiesPerThread = 500;
+// Unless a count is set, worlds smaller than this run on one thread, and so does every world
+// on fewer cores than parallelMinThreads: on several threads each body gathers its own pairs,
+// which doubles the pair work, so a few threads lose to one (measured in bench/).
+constexpr std::size_t parallelMinBodies = 500;
+constexpr unsigned parallelMinThreads = 6;
 
 struct StepWorkspace {
     int requestedThreads = 0;
