@@ -8,6 +8,7 @@
 // into the grid, so two touching bodies always lie in the same or in neighbouring cells.
 
 #include "sim/broad_phase.h"
+#include "sim/step_pool.h"
 
 #include <algorithm>
 #include <cmath>
@@ -61,6 +62,15 @@ void coverSpan(double boxSize, double& lo, double& hi) {
 ContactGrid::Bounds::Bounds()
     : loX(std::numeric_limits<double>::infinity()), hiX(-loX), loY(loX), hiY(-loX) {}
 
+void ContactGrid::Bounds::merge(const Bounds& o) {
+    maxRadius = std::max(maxRadius, o.maxRadius);
+    loX = std::min(loX, o.loX);
+    hiX = std::max(hiX, o.hiX);
+    loY = std::min(loY, o.loY);
+    hiY = std::max(hiY, o.hiY);
+    inGrid += o.inGrid;
+}
+
 void ContactGrid::reserveFor(std::size_t n) {
     if (byIndex_.size() == n) return;
     byIndex_.resize(n);
@@ -70,9 +80,10 @@ void ContactGrid::reserveFor(std::size_t n) {
     cellStart_.reserve(cellsPerBody * n + extraCells + 1);
 }
 
-ContactGrid::Bounds ContactGrid::copyBodies(const std::vector<Body*>& bodies) {
+ContactGrid::Bounds ContactGrid::copyBodies(const std::vector<Body*>& bodies, std::size_t first,
+                                            std::size_t last) {
     Bounds b;
-    for (std::size_t i = 0; i < bodies.size(); ++i) {
+    for (std::size_t i = first; i < last; ++i) {
         const Body& body = *bodies[i];
         const Entry e = {body.pos.x, body.pos.y, body.radius, std::uint32_t(i)};
         byIndex_[i] = e;
@@ -126,9 +137,22 @@ ContactGrid::Cell ContactGrid::locate(const Entry& e) const {
             clampedCell((e.y - originY_) * inverseWidth_, rows_)};
 }
 
-bool ContactGrid::build(const Box& box, const std::vector<Body*>& bodies) {
+bool ContactGrid::build(const Box& box, const std::vector<Body*>& bodies, StepPool* pool) {
     reserveFor(bodies.size());
-    if (!chooseCells(box, copyBodies(bodies))) return false;
+    Bounds all;
+    if (pool) {
+        // The same parts as the other phases: each thread reads the bodies already in its cache.
+        partBounds_.resize(std::size_t(pool->threads()));
+        for (Bounds& b : partBounds_) b = Bounds();
+        auto copy = [&](int thread, std::size_t first, std::size_t last) {
+            partBounds_[std::size_t(thread)] = copyBodies(bodies, first, last);
+        };
+        pool->forEachPart(bodies.size(), copy);
+        for (const Bounds& b : partBounds_) all.merge(b);
+    } else {
+        all = copyBodies(bodies, 0, bodies.size());
+    }
+    if (!chooseCells(box, all)) return false;
     sortIntoCells();
     return true;
 }
@@ -146,12 +170,9 @@ void ContactGrid::sortIntoCells() {
     }
     for (std::size_t c = 1; c < cells; ++c) cellStart_[c] += cellStart_[c - 1];
     cellStart_[cells] = inGrid_;
-    // Bodies outside the grid go after the last cell, so that every body has a place in cell order.
-    std::uint32_t outside = std::uint32_t(n);
     for (std::size_t i = n; i-- > 0;) {
         const Cell c = cellOf_[i];
-        const std::uint32_t p = c.x == noCell ? --outside : --cellStart_[std::size_t(c.y) * columns_ + c.x];
-        byCell_[p] = byIndex_[i];
+        if (c.x != noCell) byCell_[--cellStart_[std::size_t(c.y) * columns_ + c.x]] = byIndex_[i];
     }
 }
 

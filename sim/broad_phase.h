@@ -15,19 +15,20 @@ namespace pelvanto {
 // Below this many bodies the all-pairs pass beats building the grid (measured in bench/).
 constexpr std::size_t gridMinBodies = 64;
 
+class StepPool;
+
 class ContactGrid {
 public:
-    // Sorts the bodies into cells, reusing the buffers of earlier calls. Returns false when no
-    // grid can separate them (a radius that is not finite), and only the all-pairs pass is exact.
-    bool build(const Box& box, const std::vector<Body*>& bodies);
+    // Sorts the bodies into cells, reusing the buffers of earlier calls; with a pool, each
+    // thread first copies out its own part of the bodies. Returns false when no grid can
+    // separate them (a radius that is not finite), and only the all-pairs pass is exact.
+    bool build(const Box& box, const std::vector<Body*>& bodies, StepPool* pool = nullptr);
 
     // Writes the indices of the bodies that touch body i, ascending, and returns their number:
     // all of them, or only those after i. `out` must hold one index per body.
     std::size_t findTouching(std::uint32_t i, bool laterOnly, std::uint32_t* out) const;
 
     std::size_t bodyCount() const { return byIndex_.size(); }
-    // The body at position p of the cell order: neighbours in space are close in this order.
-    std::uint32_t bodyInCellOrder(std::size_t p) const { return byCell_[p].body; }
     // The candidate buffer of the serial pass, one index per body.
     std::uint32_t* serialScratch() { return scratch_.data(); }
 
@@ -52,10 +53,11 @@ private:
         double loX, hiX, loY, hiY;
         std::size_t inGrid = 0;
         Bounds();
+        void merge(const Bounds& other);
     };
 
     void reserveFor(std::size_t bodies);
-    Bounds copyBodies(const std::vector<Body*>& bodies);
+    Bounds copyBodies(const std::vector<Body*>& bodies, std::size_t first, std::size_t last);
     bool chooseCells(const Box& box, Bounds bounds);
     Cell locate(const Entry& e) const;
     void sortIntoCells();
@@ -69,6 +71,7 @@ private:
     std::vector<Entry> byCell_;
     std::vector<std::uint32_t> cellStart_;
     std::vector<std::uint32_t> scratch_;
+    std::vector<Bounds> partBounds_;  // of each thread's part of the bodies
     std::uint32_t columns_ = 0, rows_ = 0, inGrid_ = 0;
     double originX_ = 0, originY_ = 0, inverseWidth_ = 0;
 };

@@ -1,8 +1,9 @@
-// The phases of a substep over the whole World. On one thread each phase is the plain loop
-// in body order. On several, the bodies are split into chunks: clearing, drag and motion touch
-// one body each, chain forces stay within one chain (the bending reaction included), and each
-// body gathers its own contacts in the order of the serial pass, so no two threads ever write
-// the same accumulator and every sum is formed in the same order as on one thread.
+// The phases of a substep over the whole World. On one thread each phase is the plain loop in
+// body order. On several, each thread takes one part of the bodies, chains or balls: clearing,
+// drag and motion touch one body each, chain forces stay within one chain (the bending
+// reaction included), and each body gathers its own contacts in the order of the serial pass,
+// so no two threads ever write the same accumulator and every sum is formed in the same order
+// as on one thread.
 
 #include "sim/step_phases.h"
 
@@ -43,10 +44,13 @@ int resolveStepThreads(int requested, std::size_t bodies) {
 }
 
 StepWorkspace& stepWorkspace(World& world) {
-    if (world.workspace && world.workspace->requestedThreads == world.stepThreads) return *world.workspace;
+    StepWorkspace* current = world.workspace.get();
+    if (current && current->requestedThreads == world.stepThreads && current->bodies == world.bodies.size())
+        return *current;
     world.workspace.reset(new StepWorkspace);
     StepWorkspace& ws = *world.workspace;
     ws.requestedThreads = world.stepThreads;
+    ws.bodies = world.bodies.size();
     const int threads = resolveStepThreads(world.stepThreads, world.bodies.size());
     if (threads > 1) {
         ws.pool = std::make_unique<StepPool>(threads);
@@ -82,15 +86,15 @@ void applyAllContacts(World& world, StepWorkspace& ws) {
         applyContacts(box, world.bodies, ws.grid);
         return;
     }
-    if (!ws.grid.build(box, world.bodies)) {
+    if (!ws.grid.build(box, world.bodies, ws.pool.get())) {
         applyContactsAllPairs(box, world.bodies);
         return;
     }
-    // In cell order: each thread works through one region of space, whose cells stay in its cache.
+    // The same parts as the other phases, so that each accumulator stays in one thread's cache.
     forParts(ws, world.bodies.size(), [&](int thread, std::size_t first, std::size_t last) {
         std::uint32_t* scratch = ws.scratch[std::size_t(thread)].data();
-        for (std::size_t p = first; p < last; ++p)
-            gatherContacts(box, world.bodies, ws.grid, ws.grid.bodyInCellOrder(p), scratch);
+        for (std::size_t k = first; k < last; ++k)
+            gatherContacts(box, world.bodies, ws.grid, std::uint32_t(k), scratch);
     });
 }
 

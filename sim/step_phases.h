@@ -22,7 +22,9 @@ constexpr std::size_t parallelMinBodies = 500;
 constexpr unsigned parallelMinThreads = 6;
 
 struct StepWorkspace {
+    // What it was made for; a World that asks for another thread count gets a new one.
     int requestedThreads = 0;
+    std::size_t bodies = 0;
     ContactGrid grid;
     std::unique_ptr<StepPool> pool;  // null: everything runs on the calling thread
     std::vector<std::vector<std::uint32_t>> scratch;  // candidate buffer of each thread

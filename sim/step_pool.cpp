@@ -27,6 +27,7 @@ inline void relaxCpu() {
 
 StepPool::StepPool(int threads) {
     const int workers = std::max(threads, 1) - 1;
+    finished_ = std::make_unique<Finished[]>(std::size_t(workers) + 1);
     workers_.reserve(std::size_t(workers));
     for (int t = 1; t <= workers; ++t) workers_.emplace_back([this, t] { work(t); });
 }
@@ -58,19 +59,20 @@ void StepPool::run(std::size_t count, Job job, void* context) {
     job_ = job;
     context_ = context;
     count_ = count;
-    running_.store(int(workers_.size()), std::memory_order_relaxed);
+    std::uint64_t generation;
     {
         // Under the mutex, so that a worker about to sleep cannot miss the new generation.
         std::lock_guard<std::mutex> lock(mutex_);
-        generation_.fetch_add(1, std::memory_order_release);
+        generation = generation_.fetch_add(1, std::memory_order_release) + 1;
     }
     wake_.notify_all();
     runPart(0);
     // Every worker must be done before the loop's fields are overwritten by the next one.
-    for (int spins = 0; running_.load(std::memory_order_acquire) != 0; ++spins) {
-        relaxCpu();
-        if (spins > spinsPerClockCheck) std::this_thread::yield();
-    }
+    for (std::size_t w = 1; w <= workers_.size(); ++w)
+        for (int spins = 0; finished_[w].generation.load(std::memory_order_acquire) != generation; ++spins) {
+            relaxCpu();
+            if (spins > spinsPerClockCheck) std::this_thread::yield();
+        }
 }
 
 void StepPool::runPart(int thread) {
@@ -107,7 +109,7 @@ void StepPool::work(int thread) {
         seen = awaitGeneration(seen);
         if (stopping_.load(std::memory_order_relaxed)) return;
         runPart(thread);
-        running_.fetch_sub(1, std::memory_order_acq_rel);
+        finished_[std::size_t(thread)].generation.store(seen, std::memory_order_release);
     }
 }
 

@@ -7,6 +7,7 @@
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -65,7 +66,12 @@ private:
     void* context_ = nullptr;
     std::size_t count_ = 0;
 
-    std::atomic<int> running_{0};  // workers still inside the current loop
+    // The last generation each worker has finished, one cache line each, so that finishing
+    // is a plain store that no other worker contends for.
+    struct alignas(64) Finished {
+        std::atomic<std::uint64_t> generation{0};
+    };
+    std::unique_ptr<Finished[]> finished_;
     std::atomic<std::uint64_t> generation_{0};
     std::atomic<bool> stopping_{false};
     std::atomic<bool> awake_{false};
