@@ -5,6 +5,7 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <cstring>
 #include <string>
 #include <utility>
 
@@ -17,6 +18,11 @@ namespace {
 std::string& errorText() {
     static std::string text;
     return text;
+}
+
+bool isSet(const char* variable) {
+    const char* value = SDL_getenv(variable);
+    return value && *value;
 }
 
 TraceHook& traceHook() {
@@ -57,11 +63,27 @@ bool createWindow(Window& w, const WindowTemplate& tmpl) {
     trace("createWindow");
     w.tmpl = tmpl;
     if (!w.videoStarted) {
+        // Without a display SDL would only try drivers that print noise or show nothing.
+        if (!isSet("DISPLAY") && !isSet("WAYLAND_DISPLAY") && !isSet("SDL_VIDEODRIVER")) {
+            setError("no display to show the window on (neither DISPLAY nor WAYLAND_DISPLAY is set)");
+            return false;
+        }
         if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
             setError(std::string("SDL could not start its video subsystem: ") + SDL_GetError());
             return false;
         }
         w.videoStarted = true;
+        // SDL falls back to drivers that show nothing; only take them when asked for by name.
+        const char* driver = SDL_GetCurrentVideoDriver();
+        const char* asked = SDL_getenv("SDL_VIDEODRIVER");
+        const bool invisible = driver && (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0);
+        if (invisible && !(asked && std::strcmp(asked, driver) == 0)) {
+            setError(std::string("no display to show the window on (SDL found only its ") + driver +
+                     " video driver; is DISPLAY set?)");
+            SDL_QuitSubSystem(SDL_INIT_VIDEO);
+            w.videoStarted = false;
+            return false;
+        }
     }
     w.shown = false;
     w.sdl = SDL_CreateWindow(tmpl.caption.c_str(), tmpl.x, tmpl.y, tmpl.clientWidth,
