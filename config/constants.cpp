@@ -1,0 +1,181 @@
+// The constants record, its key table, the checks made on it before a World is built,
+// and the loading of consts.ini.
+
+#include "config/constants.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <system_error>
+
+#include "config/constant_fields.h"
+
+namespace pelvanto {
+
+Constants constants;
+
+namespace {
+
+constexpr ConstantType Int = ConstantType::Int;
+constexpr ConstantType Real = ConstantType::Real;
+
+// In the order of the record's fields; the reader and the formatter find fields here.
+constexpr ConstantField fields[] = {
+    {{"_W", Real, true}, nullptr, &Constants::_W},
+    {{"_H", Real, true}, nullptr, &Constants::_H},
+    {{"_cnt_pel", Int, true}, &Constants::_cnt_pel, nullptr},
+    {{"_pel_circle", Int, true}, &Constants::_pel_circle, nullptr},
+    {{"_cnt_nodes", Int, true}, &Constants::_cnt_nodes, nullptr},
+    {{"_cnt_balls", Int, true}, &Constants::_cnt_balls, nullptr},
+    {{"_mB", Real, true}, nullptr, &Constants::_mB},
+    {{"_RB", Real, true}, nullptr, &Constants::_RB},
+    {{"_kNB", Real, true}, nullptr, &Constants::_kNB},
+    {{"_R0", Real, true}, nullptr, &Constants::_R0},
+    {{"_kG", Real, true}, nullptr, &Constants::_kG},
+    {{"_kVG", Real, true}, nullptr, &Constants::_kVG},
+    {{"nodeMass", Real, false}, nullptr, &Constants::nodeMass},
+    {{"_g", Real, true}, nullptr, &Constants::_g},
+    {{"_kN", Real, true}, nullptr, &Constants::_kN},
+    {{"_kV", Real, true}, nullptr, &Constants::_kV},
+    {{"_kV2", Real, true}, nullptr, &Constants::_kV2},
+    {{"_kA", Real, true}, nullptr, &Constants::_kA},
+    {{"_kVx", Real, true}, nullptr, &Constants::_kVx},
+    {{"_kVx2", Real, true}, nullptr, &Constants::_kVx2},
+    {{"_dt", Real, true}, nullptr, &Constants::_dt},
+};
+
+constexpr bool keysFitTheReader() {
+    for (const ConstantField& field : fields) {
+        if (field.key.inFile && std::char_traits<char>::length(field.key.name) > longestKeyLength) {
+            return false;
+        }
+    }
+    return true;
+}
+// The reader keeps this many bytes of a token; a longer key could never be matched.
+static_assert(keysFitTheReader(), "a key is longer than longestKeyLength");
+
+// Locale-independent: %d and %.17g as the "C" locale prints them, whatever the process's locale.
+std::string formatInt(std::int64_t value) {
+    char text[32];
+    auto end = std::to_chars(text, text + sizeof(text), value).ptr;
+    return std::string(text, end);
+}
+
+std::string formatReal(double value) {
+    char text[64];
+    auto end = std::to_chars(text, text + sizeof(text), value, std::chars_format::general, 17).ptr;
+    return std::string(text, end);
+}
+
+// One term of the body count: the key and its value, and what the count takes it as if different.
+std::string countTerm(const char* key, int value, std::int64_t counted) {
+    std::string term = std::string(key) + " " + formatInt(value);
+    if (counted != value) {
+        term += " (counted as " + formatInt(counted) + ")";
+    }
+    return term;
+}
+
+}  // namespace
+
+const ConstantField* findFileField(const char* name, std::size_t length) {
+    for (const ConstantField& field : fields) {
+        if (field.key.inFile && std::strlen(field.key.name) == length &&
+            std::memcmp(field.key.name, name, length) == 0) {
+            return &field;
+        }
+    }
+    return nullptr;
+}
+
+const ConstantField* findField(const char* name) {
+    for (const ConstantField& field : fields) {
+        if (std::strcmp(field.key.name, name) == 0) {
+            return &field;
+        }
+    }
+    return nullptr;
+}
+
+const std::vector<ConstantKey>& constantKeys() {
+    static const std::vector<ConstantKey> keys = [] {
+        std::vector<ConstantKey> all;
+        for (const ConstantField& field : fields) {
+            all.push_back(field.key);
+        }
+        return all;
+    }();
+    return keys;
+}
+
+std::string formatConstant(const Constants& c, const ConstantKey& key) {
+    const ConstantField* field = key.name ? findField(key.name) : nullptr;
+    if (!field) {
+        return std::string();
+    }
+    if (field->key.type == ConstantType::Int) {
+        return formatInt(c.*field->intMember);
+    }
+    return formatReal(c.*field->realMember);
+}
+
+double ballMass(const Constants& c) {
+    // Written so that NaN, too, falls back to the default.
+    return c._mB > 0 ? c._mB : Constants{}._mB;
+}
+
+std::int64_t bodyCount(const Constants& c) {
+    // A chain always has two nodes or more; no chains and no balls count as zero.
+    std::int64_t chains = std::max(c._cnt_pel, 0);
+    std::int64_t nodes = std::max(c._cnt_nodes, 2);
+    std::int64_t balls = std::max(c._cnt_balls, 0);
+    // At most 2^31 * 2^31 + 2^31, well inside int64.
+    return chains * nodes + balls;
+}
+
+std::vector<std::string> constantWarnings(const Constants& c) {
+    std::vector<std::string> warnings;
+    if (c._cnt_pel < 0) {
+        warnings.push_back("consts.ini: _cnt_pel " + formatInt(c._cnt_pel) +
+                           " is negative; building no chains");
+    }
+    if (!(c._mB > 0)) {
+        warnings.push_back("consts.ini: _mB " + formatReal(c._mB) + " is not a mass; using " +
+                           formatReal(ballMass(c)));
+    }
+    return warnings;
+}
+
+std::string worldSizeError(const Constants& c) {
+    std::int64_t count = bodyCount(c);
+    if (count <= maxBodies) {
+        return std::string();
+    }
+    return "consts.ini: " + countTerm("_cnt_pel", c._cnt_pel, std::max(c._cnt_pel, 0)) + " x " +
+           countTerm("_cnt_nodes", c._cnt_nodes, std::max(c._cnt_nodes, 2)) + " + " +
+           countTerm("_cnt_balls", c._cnt_balls, std::max(c._cnt_balls, 0)) + " makes " +
+           formatInt(count) + " bodies; at most " + formatInt(maxBodies) +
+           " fit, so no world is built";
+}
+
+void loadConstants() { loadConstants("consts.ini"); }
+
+bool loadConstants(const std::string& path) {
+    // A directory opens as a stream on some systems but never reads as a file.
+    std::error_code error;
+    if (std::filesystem::is_directory(path, error)) {
+        return false;
+    }
+    std::ifstream file(path);
+    if (!file.is_open()) {
+        return false;
+    }
+    readConstants(file, constants);
+    return true;
+}
+
+}  // namespace pelvanto
