@@ -33,13 +33,15 @@ near() {  # near X Y WANT_X WANT_Y TOLERANCE
   [ $((dx * dx + dy * dy)) -le $(($5 * $5)) ]
 }
 
-# Waits up to 8 s for the ball to lie on the floor (its centre within 40 pixels of it).
+# Waits up to 10 s for the ball to rest on the floor: its centre within 40 pixels of the
+# floor and still a third of a second later.
 on_floor() {
-  local bx by
-  for _ in $(seq 16); do
+  local bx by px=-100 py=-100
+  for _ in $(seq 30); do
     read -r bx by < <(ball)
-    [ "$by" -gt 552 ] && { echo "$bx $by"; return 0; }
-    sleep 0.5
+    if [ "$by" -gt 552 ] && near "$bx" "$by" "$px" "$py" 1; then echo "$bx $by"; return 0; fi
+    px=$bx py=$by
+    sleep 0.33
   done
   echo "$bx $by"
   return 1
