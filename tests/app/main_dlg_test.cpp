@@ -199,8 +199,9 @@ TEST_F(ShellTest, CloseBoxEscEnterAndQuitEndTheDialog) {
 TEST_F(ShellTest, MouseDragsTheBodyUnderItAndLetsGoOnRelease) {
     writeConstants("_cnt_pel 0 _cnt_balls 1 _kV 1");
     ScriptedDlg dlg;
+    // The pointer grab may bring real moves too; the script waits for its own.
     Body* held = nullptr;
-    Vector3 targetInside, targetOutside;
+    Vector3 targetInside, targetOutside, targetAtRelease;
     bool draggedAfterRelease = true, capturedAfterRelease = true, missedAll = false;
     int stage = 0;
     dlg.after = [&](ScriptedDlg& d, platform::Message& m) {
@@ -212,25 +213,27 @@ TEST_F(ShellTest, MouseDragsTheBodyUnderItAndLetsGoOnRelease) {
             d.push(mouseButton(d.sdlId(), true, x, y));
             d.push(mouseMotion(d.sdlId(), 300, 100));
             stage = 1;
-        } else if (stage == 1 && m.type == MessageType::MouseMove) {
+        } else if (stage == 1 && m.type == MessageType::MouseMove && m.x == 300 && m.y == 100) {
             held = d.world.dragged;
             targetInside = ball.target;
             d.push(mouseMotion(d.sdlId(), -30, -40));
             stage = 2;
-        } else if (stage == 2 && m.type == MessageType::MouseMove) {
+        } else if (stage == 2 && m.type == MessageType::MouseMove && m.x == -30 && m.y == -40) {
             targetOutside = ball.target;
             d.push(mouseButton(d.sdlId(), false, -30, -40));
             stage = 3;
         } else if (stage == 3 && m.type == MessageType::LButtonUp) {
             draggedAfterRelease = ball.dragged || d.world.dragged;
             capturedAfterRelease = d.window().captured;
+            targetAtRelease = ball.target;
             // Now a press over nothing: nothing is picked, moves change nothing.
             d.push(mouseButton(d.sdlId(), true, 700, 50));
             d.push(mouseMotion(d.sdlId(), 710, 60));
             d.push(mouseButton(d.sdlId(), false, 710, 60));
             stage = 4;
         } else if (stage == 4 && m.type == MessageType::LButtonUp) {
-            missedAll = !d.world.dragged && !ball.dragged && ball.target.x == targetOutside.x;
+            missedAll = !d.world.dragged && !ball.dragged && ball.target.x == targetAtRelease.x &&
+                        ball.target.y == targetAtRelease.y;
             d.EndDialog(platform::commandOk);
         }
     };

@@ -26,7 +26,8 @@ public:
     void receive(Message& m) override {
         log.push_back(m.type);
         if (m.type != MessageType::Timer) return;
-        tickStarts.push_back(SDL_GetTicks64());
+        // The loop's own clock reading for this tick.
+        tickStarts.push_back(window.lastTickMs);
         const std::size_t tick = tickStarts.size();
         if (tick == 2) {
             // Events that arrive during a tick are all handled before the next one.

@@ -4,6 +4,8 @@
 # Usage: startup_test.sh PELVANTO_BINARY RUN_SCRIPT
 set -uo pipefail
 bin=$(realpath "$1")
+# The sanitizer build keeps the GL driver loaded for the leak check (tests/sanitizer_env.cmake).
+preload=(${PELVANTO_PRELOAD:+"LD_PRELOAD=$PELVANTO_PRELOAD"})
 run=$(realpath "$2")
 dir=$(mktemp -d /tmp/pelvanto-start-XXXXXX)
 trap 'rm -rf "$dir"' EXIT
@@ -22,12 +24,12 @@ check() {  # check NAME WANT_STATUS GOT_STATUS STDERR_FILE WANT_TEXT
 }
 
 # No display at all: the window cannot be made.
-env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER "$bin" 2>err1.txt
+env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER "${preload[@]}" "$bin" 2>err1.txt
 check "no display" 1 $? err1.txt "cannot open the main window"
 
 # A window system without OpenGL: the program runs without a picture and ends cleanly on
 # the session's request to quit.
-SDL_VIDEODRIVER=dummy "$bin" 2>err2.txt &
+SDL_VIDEODRIVER=dummy env "${preload[@]}" "$bin" 2>err2.txt &
 pid=$!
 sleep 1.5
 kill -TERM "$pid"
@@ -36,7 +38,7 @@ check "no OpenGL" 0 $? err2.txt "OpenGL set-up failed"
 
 # A world too large to build: refused before it is built.
 echo "_cnt_pel 2000000 _cnt_nodes 1000" > consts.ini
-SDL_VIDEODRIVER=dummy timeout 20 "$bin" 2>err3.txt
+SDL_VIDEODRIVER=dummy timeout 20 env "${preload[@]}" "$bin" 2>err3.txt
 check "world too large" 1 $? err3.txt "."
 rm consts.ini
 
