@@ -1,0 +1,74 @@
+// Picking and dragging a body with the left mouse button.
+
+#include "app/mouse.h"
+
+#include "app/main_dlg.h"
+
+namespace pelvanto {
+
+namespace {
+
+// Raises r to each body's radius before testing it, and never lowers it within one search.
+bool underPoint(const Body& body, const Vector3& p, double& r) {
+    if (r < body.radius) r = body.radius;
+    const double dx = body.pos.x - p.x;
+    const double dy = body.pos.y - p.y;
+    return dx * dx + dy * dy < r * r;
+}
+
+}  // namespace
+
+Vector3 boxPoint(int clientHeight, Point point) {
+    Vector3 p;
+    p.x = static_cast<double>(point.x);
+    p.y = static_cast<double>(clientHeight) - static_cast<double>(point.y);
+    return p;
+}
+
+Body* pickNode(Chain& chain, const Vector3& point, double radius) {
+    for (Node& node : chain)
+        if (underPoint(node, point, radius)) return &node;
+    return nullptr;
+}
+
+Body* pickBall(std::vector<Body>& balls, const Vector3& point, double radius) {
+    for (Body& ball : balls)
+        if (underPoint(ball, point, radius)) return &ball;
+    return nullptr;
+}
+
+void CMainDlg::OnLButtonDown(unsigned, Point point) {
+    const Vector3 p = boxPoint(platform::clientRect(window()).height(), point);
+    // A body still held from a drag whose release went to another window is let go first,
+    // so at most one body is ever marked dragged.
+    if (world.dragged) world.dragged->dragged = false;
+    Body* picked = nullptr;
+    for (Chain& chain : world.chains) {
+        picked = pickNode(chain, p, pickRadius);
+        if (picked) break;
+    }
+    if (!picked) picked = pickBall(world.balls, p, pickRadius);
+    world.dragged = picked;
+    if (picked) {
+        picked->dragged = true;
+        picked->target = Vector3{p.x, p.y, 0};
+    }
+    // Moves and the release reach the window even outside it while the button is held.
+    platform::setCapture(window());
+    Default();
+}
+
+void CMainDlg::OnLButtonUp(unsigned, Point) {
+    if (world.dragged) world.dragged->dragged = false;
+    world.dragged = nullptr;
+    platform::releaseCapture(window());
+    Default();
+}
+
+void CMainDlg::OnMouseMove(unsigned, Point point) {
+    const Vector3 p = boxPoint(platform::clientRect(window()).height(), point);
+    if (world.dragged) world.dragged->target = Vector3{p.x, p.y, 0};
+    Default();
+}
+
+}  // namespace pelvanto

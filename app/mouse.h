@@ -1,0 +1,29 @@
+#pragma once
+// Picking a body under the mouse; the drag handlers themselves are CMainDlg's.
+
+#include <vector>
+
+#include "sim/world.h"
+
+namespace pelvanto {
+
+// A mouse position in client coordinates, y downwards; signed, since a captured mouse can
+// lie outside the client area.
+struct Point {
+    int x = 0;
+    int y = 0;
+};
+
+// Every search starts with this radius, in box pixels.
+constexpr double pickRadius = 10;
+
+// The box point under a client position: (x, clientHeight - y).
+Vector3 boxPoint(int clientHeight, Point point);
+
+// The first node of the chain, in chain order, whose centre is nearer than r to the point;
+// r is first raised to the radius of each node tested when that is larger. nullptr if none.
+Body* pickNode(Chain& chain, const Vector3& point, double radius);
+// The same over the balls in vector order.
+Body* pickBall(std::vector<Body>& balls, const Vector3& point, double radius);
+
+}  // namespace pelvanto

@@ -1,0 +1,101 @@
+// Time to draw one frame of a world with Mesa, in a hidden window on the current display.
+// Run under tools/with_display.sh when there is no display:
+//   bash tools/with_display.sh build/bench/bench_draw_scene
+
+#include <benchmark/benchmark.h>
+
+#include <GL/gl.h>
+
+#include <cstdio>
+
+#include "config/constants.h"
+#include "platform/gl_surface.h"
+#include "platform/window.h"
+#include "render/gl_setup.h"
+#include "render/scene.h"
+#include "sim/world.h"
+
+namespace pelvanto {
+namespace {
+
+// The main window's GL set-up on an 804 x 592 window; the world spread out by `ticks` steps.
+struct Stage {
+    platform::Window window;
+    GlBinding gl;
+    World world;
+    bool ready = false;
+
+    Stage(int chains, int nodes, int balls, int ticks) {
+        constants = Constants{};
+        constants._cnt_pel = chains;
+        constants._cnt_nodes = nodes;
+        constants._cnt_balls = balls;
+        platform::WindowTemplate t;
+        t.caption = "bench";
+        t.clientWidth = 804;
+        t.clientHeight = 592;
+        if (!platform::createWindow(window, t) || initGl(window, gl) != 0) {
+            std::fprintf(stderr, "bench: no GL window: %s\n", platform::lastError().c_str());
+            return;
+        }
+        buildCircleList();
+        glEnable(GL_LINE_SMOOTH);
+        glEnable(GL_POINT_SMOOTH);
+        glEnable(GL_POLYGON_SMOOTH);
+        setProjection(804, 592);
+        world.build(12345);
+        for (int i = 0; i < ticks; ++i) world.step();
+        ready = true;
+    }
+    ~Stage() {
+        releaseGl(window, gl);
+        platform::destroyWindow(window);
+        constants = Constants{};
+    }
+};
+
+// One frame as the timer draws it, finished by the rasteriser; args: chains, nodes, balls.
+void BM_DrawScene(benchmark::State& state) {
+    Stage stage(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)),
+                static_cast<int>(state.range(2)), 200);
+    if (!stage.ready) {
+        state.SkipWithError("no GL window");
+        return;
+    }
+    for (auto _ : state) {
+        drawScene(stage.world, nullptr);
+        glFinish();
+    }
+    state.counters["bodies"] = static_cast<double>(stage.world.bodies.size());
+}
+// The default world, then larger ones.
+BENCHMARK(BM_DrawScene)->Args({2, 20, 2})->Args({10, 40, 20})->Args({20, 100, 50})->Unit(benchmark::kMillisecond);
+
+// The same with the frame presented, as the program does it.
+void BM_DrawAndPresent(benchmark::State& state) {
+    Stage stage(2, 20, 2, 200);
+    if (!stage.ready) {
+        state.SkipWithError("no GL window");
+        return;
+    }
+    platform::showWindow(stage.window);
+    for (auto _ : state) {
+        drawScene(stage.world, stage.gl.windowDc);
+        glFinish();
+    }
+}
+BENCHMARK(BM_DrawAndPresent)->Unit(benchmark::kMillisecond);
+
+// One tick of the default world's simulation, for comparison with a frame.
+void BM_StepDefaultWorld(benchmark::State& state) {
+    constants = Constants{};
+    World world;
+    world.build(12345);
+    for (auto _ : state) world.step();
+}
+BENCHMARK(BM_StepDefaultWorld)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+}  // namespace pelvanto
+
+BENCHMARK_MAIN();

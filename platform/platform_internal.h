@@ -1,0 +1,18 @@
+#pragma once
+// Helpers shared by the platform's own sources; never included outside platform/.
+
+#include <cstdint>
+#include <string>
+
+namespace pelvanto::platform {
+
+struct Window;
+
+// Records why the last operation failed, for lastError.
+void setError(std::string text);
+// SDL window flags for the window's template and state.
+std::uint32_t sdlWindowFlags(const Window& w);
+// Gives the SDL window the image of the icons set with setIcon.
+void applyIcon(Window& w);
+
+}  // namespace pelvanto::platform

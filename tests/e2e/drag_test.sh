@@ -1,0 +1,87 @@
+#!/usr/bin/env bash
+# Drags the one ball of a quiet world with the real mouse: press on it, move it inside the
+# window and beyond its right edge, release out there; the ball must follow and then fall.
+# Usage: drag_test.sh PELVANTO_BINARY   (needs DISPLAY, xdotool and ImageMagick)
+set -euo pipefail
+bin=$(realpath "$1")
+# The sanitizer build keeps the GL driver loaded for the leak check (tests/sanitizer_env.cmake).
+preload=(${PELVANTO_PRELOAD:+"LD_PRELOAD=$PELVANTO_PRELOAD"})
+dir=$(mktemp -d /tmp/pelvanto-e2e-XXXXXX)
+pid=
+cleanup() { [ -n "$pid" ] && kill "$pid" 2>/dev/null; rm -rf "$dir"; }
+trap cleanup EXIT
+fail() { echo "drag_test: $*" >&2; exit 1; }
+
+cd "$dir"
+# One ball, no chains, damped so that it comes to rest on the floor.
+echo "_cnt_pel 0 _cnt_balls 1 _kV 5" > consts.ini
+env "${preload[@]}" "$bin" 2>"$dir/stderr.txt" &
+pid=$!
+# Searched again until found: a search fails when other tests' windows vanish under it.
+wid=
+for _ in $(seq 100); do
+  wid=$(xdotool search --onlyvisible --name '"Pelvanto THE GAME"' 2>/dev/null | head -1) || true
+  [ -n "$wid" ] && break
+  sleep 0.2
+done
+[ -n "$wid" ] || fail "no window titled \"Pelvanto THE GAME\" appeared"
+
+# Centre of the green ball in the window's client area, as "x y", from a screenshot.
+ball() {
+  import -window "$wid" -depth 8 "$dir/shot.png"
+  local box
+  box=$(convert "$dir/shot.png" -fill white -opaque '#00ff00' -fill black +opaque white -format '%@' info:)
+  [[ $box =~ ^([0-9]+)x([0-9]+)\+([0-9]+)\+([0-9]+)$ ]] || fail "no ball found in the screenshot ($box)"
+  local w=${BASH_REMATCH[1]} h=${BASH_REMATCH[2]} x=${BASH_REMATCH[3]} y=${BASH_REMATCH[4]}
+  [ "$w" -le 40 ] && [ "$h" -le 40 ] || fail "the green area is not one ball ($box)"
+  echo "$((x + w / 2)) $((y + h / 2))"
+}
+near() {  # near X Y WANT_X WANT_Y TOLERANCE
+  local dx=$(($1 - $3)) dy=$(($2 - $4))
+  [ $((dx * dx + dy * dy)) -le $(($5 * $5)) ]
+}
+
+# Waits up to 10 s for the ball to rest on the floor: its centre within 40 pixels of the
+# floor and still a third of a second later.
+on_floor() {
+  local bx by px=-100 py=-100
+  for _ in $(seq 30); do
+    read -r bx by < <(ball)
+    if [ "$by" -gt 552 ] && near "$bx" "$by" "$px" "$py" 1; then echo "$bx $by"; return 0; fi
+    px=$bx py=$by
+    sleep 0.33
+  done
+  echo "$bx $by"
+  return 1
+}
+
+read -r x y < <(on_floor) || fail "the ball does not come to rest on the floor: at $x,$y"
+
+xdotool mousemove --window "$wid" "$x" "$y" mousedown 1
+for step in 1 2 3 4 5 6 7 8; do
+  xdotool mousemove --window "$wid" $((x + (400 - x) * step / 8)) $((y + (200 - y) * step / 8))
+  sleep 0.05
+done
+sleep 1
+read -r x1 y1 < <(ball)
+near "$x1" "$y1" 400 200 12 || fail "the dragged ball is at $x1,$y1, not near the mouse at 400,200"
+
+# Beyond the right edge the mouse stays captured: the ball goes as far as the wall lets it.
+xdotool mousemove --window "$wid" 900 150
+sleep 0.1
+xdotool mousemove --window "$wid" 950 150
+sleep 1
+read -r x2 y2 < <(ball)
+[ "$x2" -ge 760 ] && near "$x2" "$y2" "$x2" 150 15 ||
+  fail "with the mouse outside at 950,150 the ball is at $x2,$y2, not against the right wall"
+
+xdotool mouseup 1
+read -r x3 y3 < <(on_floor) || fail "released outside the window, the ball did not fall: at $x3,$y3"
+
+xdotool windowactivate --sync "$wid" key Escape
+for _ in $(seq 50); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
+kill -0 "$pid" 2>/dev/null && fail "Esc did not end the program"
+status=0; wait "$pid" || status=$?
+pid=
+[ "$status" -eq 0 ] || fail "the program ended with status $status"
+echo "drag_test: rest $x,$y; dragged to $x1,$y1; outside $x2,$y2; fell to $x3,$y3"

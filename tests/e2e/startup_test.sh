@@ -1,0 +1,51 @@
+#!/usr/bin/env bash
+# How the program starts where it cannot show a picture: each case prints one clear line on
+# standard error and ends with the status it names.
+# Usage: startup_test.sh PELVANTO_BINARY RUN_SCRIPT
+set -uo pipefail
+bin=$(realpath "$1")
+# The sanitizer build keeps the GL driver loaded for the leak check (tests/sanitizer_env.cmake).
+preload=(${PELVANTO_PRELOAD:+"LD_PRELOAD=$PELVANTO_PRELOAD"})
+run=$(realpath "$2")
+dir=$(mktemp -d /tmp/pelvanto-start-XXXXXX)
+trap 'rm -rf "$dir"' EXIT
+cd "$dir"
+failed=0
+check() {  # check NAME WANT_STATUS GOT_STATUS STDERR_FILE WANT_TEXT
+  local lines
+  lines=$(wc -l < "$4")
+  if [ "$3" -ne "$2" ] || ! grep -q -- "$5" "$4" || [ "$lines" -ne 1 ]; then
+    echo "startup_test: $1: status $3 (want $2), stderr ($lines lines, want 1 with \"$5\"):" >&2
+    cat "$4" >&2
+    failed=1
+  else
+    echo "startup_test: $1: ok: $(cat "$4")"
+  fi
+}
+
+# No display at all: the window cannot be made.
+env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER "${preload[@]}" "$bin" 2>err1.txt
+check "no display" 1 $? err1.txt "cannot open the main window"
+
+# A window system without OpenGL: the program runs without a picture and ends cleanly on
+# the session's request to quit.
+SDL_VIDEODRIVER=dummy env "${preload[@]}" "$bin" 2>err2.txt &
+pid=$!
+sleep 1.5
+kill -TERM "$pid"
+wait "$pid"
+check "no OpenGL" 0 $? err2.txt "OpenGL set-up failed"
+
+# A world too large to build: refused before it is built.
+echo "_cnt_pel 2000000 _cnt_nodes 1000" > consts.ini
+SDL_VIDEODRIVER=dummy timeout 20 env "${preload[@]}" "$bin" 2>err3.txt
+check "world too large" 1 $? err3.txt "."
+rm consts.ini
+
+# The run script on a machine without a display says so before doing anything else.
+env -u DISPLAY -u WAYLAND_DISPLAY bash "$run" >/dev/null 2>err4.txt
+status=$?
+[ "$status" -ne 0 ] && status=2
+check "run script without a display" 2 "$status" err4.txt "no display"
+
+exit "$failed"

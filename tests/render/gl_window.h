@@ -1,0 +1,67 @@
+#pragma once
+// A hidden platform window with a current GL context, set up as the main window sets it up,
+// and reading pixels back from the frame just drawn.
+
+#include <gtest/gtest.h>
+
+#include <GL/gl.h>
+
+#include <array>
+#include <string>
+
+#include "config/constants.h"
+#include "platform/window.h"
+#include "render/gl_setup.h"
+
+namespace pelvanto {
+
+using Rgb = std::array<int, 3>;
+
+class GlWindowTest : public ::testing::Test {
+protected:
+    platform::Window window;
+    GlBinding gl;
+
+    // A window of the given client size, with the context, circle list, smoothing and projection.
+    void open(int width, int height) {
+        platform::WindowTemplate t;
+        t.caption = "render test";
+        t.clientWidth = width;
+        t.clientHeight = height;
+        ASSERT_TRUE(platform::createWindow(window, t)) << platform::lastError();
+        ASSERT_EQ(initGl(window, gl), 0) << platform::lastError();
+        buildCircleList();
+        glEnable(GL_LINE_SMOOTH);
+        glEnable(GL_POINT_SMOOTH);
+        glEnable(GL_POLYGON_SMOOTH);
+        setProjection(width, height);
+    }
+
+    void TearDown() override {
+        releaseGl(window, gl);
+        platform::destroyWindow(window);
+        constants = Constants{};
+    }
+
+    // The colour of window pixel (x, y) from the lower-left corner, in the buffer drawn into.
+    static Rgb pixel(int x, int y, GLenum buffer = GL_BACK) {
+        unsigned char p[3] = {0, 0, 0};
+        glReadBuffer(buffer);
+        glPixelStorei(GL_PACK_ALIGNMENT, 1);
+        glReadPixels(x, y, 1, 1, GL_RGB, GL_UNSIGNED_BYTE, p);
+        return {p[0], p[1], p[2]};
+    }
+};
+
+inline std::string show(const Rgb& c) {
+    return "(" + std::to_string(c[0]) + ", " + std::to_string(c[1]) + ", " + std::to_string(c[2]) + ")";
+}
+
+// The background: 0.2 of full red and blue.
+constexpr Rgb background{51, 0, 51};
+constexpr Rgb yellow{255, 255, 0};
+constexpr Rgb green{0, 255, 0};
+constexpr Rgb red{255, 0, 0};
+constexpr Rgb cyan{0, 255, 255};
+
+}  // namespace pelvanto
