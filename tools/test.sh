@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Sets up a Debian machine, builds Pelvanto and runs every test.
-# Then builds the tests again with ASan and UBSan and runs them once more.
+# Then builds the tests again with ASan and UBSan and runs them once more, checks that Debug
+# and Release trace the same bits, and runs the core tests under ThreadSanitizer.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash tools/setup.sh
@@ -28,7 +29,6 @@ fi
 # ThreadSanitizer on the simulation tests: the parallel step, on up to 8 threads, shares
 # nothing it does not synchronise. Optimised, so that it stays quick on a 2-core machine.
 cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPELVANTO_TSAN=ON -DPELVANTO_BUILD_APP=OFF -DPELVANTO_BUILD_BENCH=OFF
-cmake --build build-tsan -j"$jobs" --target test_sim test_sim_allocation
+cmake --build build-tsan -j"$jobs"
 export TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1
-build-tsan/tests/sim/test_sim
-build-tsan/tests/sim/test_sim_allocation
+ctest --test-dir build-tsan --output-on-failure -j"$jobs"
