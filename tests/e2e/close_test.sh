@@ -4,21 +4,14 @@
 # Usage: close_test.sh PELVANTO_BINARY   (needs DISPLAY with a window manager, and xdotool)
 set -uo pipefail
 bin=$(realpath "$1")
-# The sanitizer build keeps the GL driver loaded for the leak check (tests/sanitizer_env.cmake).
-preload=(${PELVANTO_PRELOAD:+"LD_PRELOAD=$PELVANTO_PRELOAD"})
 dir=$(mktemp -d /tmp/pelvanto-close-XXXXXX)
+. "$(dirname "$0")/program.sh"
 trap 'rm -rf "$dir"' EXIT
 cd "$dir"
 failed=0
 for key in Escape Return alt+F4; do
-  env "${preload[@]}" "$bin" 2>"$dir/stderr.txt" &
-  pid=$!
-  wid=
-  for _ in $(seq 100); do
-    wid=$(xdotool search --onlyvisible --name '"Pelvanto THE GAME"' 2>/dev/null | head -1) || true
-    [ -n "$wid" ] && break
-    sleep 0.2
-  done
+  start_program
+  wait_for_window
   if [ -z "$wid" ]; then
     echo "close_test: $key: no window appeared" >&2
     kill "$pid"; wait "$pid"; failed=1; continue

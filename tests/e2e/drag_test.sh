@@ -4,9 +4,8 @@
 # Usage: drag_test.sh PELVANTO_BINARY   (needs DISPLAY, xdotool and ImageMagick)
 set -euo pipefail
 bin=$(realpath "$1")
-# The sanitizer build keeps the GL driver loaded for the leak check (tests/sanitizer_env.cmake).
-preload=(${PELVANTO_PRELOAD:+"LD_PRELOAD=$PELVANTO_PRELOAD"})
 dir=$(mktemp -d /tmp/pelvanto-e2e-XXXXXX)
+. "$(dirname "$0")/program.sh"
 pid=
 cleanup() { [ -n "$pid" ] && kill "$pid" 2>/dev/null; rm -rf "$dir"; }
 trap cleanup EXIT
@@ -15,15 +14,8 @@ fail() { echo "drag_test: $*" >&2; exit 1; }
 cd "$dir"
 # One ball, no chains, damped so that it comes to rest on the floor.
 echo "_cnt_pel 0 _cnt_balls 1 _kV 5" > consts.ini
-env "${preload[@]}" "$bin" 2>"$dir/stderr.txt" &
-pid=$!
-# Searched again until found: a search fails when other tests' windows vanish under it.
-wid=
-for _ in $(seq 100); do
-  wid=$(xdotool search --onlyvisible --name '"Pelvanto THE GAME"' 2>/dev/null | head -1) || true
-  [ -n "$wid" ] && break
-  sleep 0.2
-done
+start_program
+wait_for_window
 [ -n "$wid" ] || fail "no window titled \"Pelvanto THE GAME\" appeared"
 
 # Centre of the green ball in the window's client area, as "x y", from a screenshot.
