@@ -1,5 +1,6 @@
 // The uniform grid of the contact pass: a counting sort of the bodies into cells, rebuilt in
 // every substep into buffers that keep their size, and the candidate search around one body.
+// The pair lists made from the cells are in sim/contact_pairs.cpp.
 //
 // Why the grid never misses a pair: a pair touches only if s*s > ex*ex + ey*ey holds in
 // doubles, which by monotone rounding implies |ex| < |s| <= 2 * maxRadius for the rounded
@@ -23,7 +24,9 @@ constexpr double cellMargin = 1.0 + 1.0 / 1024;
 // Candidate lists up to this length are sorted by insertion.
 constexpr std::size_t insertionSortMax = 24;
 
-inline void sortAscending(std::uint32_t* first, std::uint32_t* last) {
+}  // namespace
+
+void sortIndices(std::uint32_t* first, std::uint32_t* last) {
     if (last - first < 2) return;
     if (std::size_t(last - first) > insertionSortMax) {
         std::sort(first, last);
@@ -36,6 +39,8 @@ inline void sortAscending(std::uint32_t* first, std::uint32_t* last) {
         *q = v;
     }
 }
+
+namespace {
 
 // The cell of a scaled coordinate, floor(u) clamped to [0, count - 1] while still a double,
 // so that no infinite, huge or NaN value is ever converted to an integer.
@@ -72,11 +77,16 @@ void ContactGrid::Bounds::merge(const Bounds& o) {
 }
 
 void ContactGrid::reserveFor(std::size_t n) {
-    if (byIndex_.size() == n) return;
+    if (rowStart_.size() == n + 1) return;
     byIndex_.resize(n);
     cellOf_.resize(n);
     byCell_.resize(n);
     scratch_.resize(n);
+    pairs_.resize(pairsPerBody * n + extraPairs);
+    rowPartners_.resize(pairs_.size());
+    columnPartners_.resize(pairs_.size());
+    rowStart_.resize(n + 1);
+    columnStart_.resize(n + 1);
     cellStart_.reserve(cellsPerBody * n + extraCells + 1);
 }
 
@@ -152,8 +162,10 @@ bool ContactGrid::build(const Box& box, const std::vector<Body*>& bodies, StepPo
     } else {
         all = copyBodies(bodies, 0, bodies.size());
     }
+    pairsListed_ = earlierListed_ = false;
     if (!chooseCells(box, all)) return false;
     sortIntoCells();
+    pairsListed_ = findPairs();
     return true;
 }
 
@@ -205,37 +217,12 @@ std::size_t ContactGrid::collectTouching(std::uint32_t i, std::uint32_t* out) co
             m += std::size_t(touches & (laterOnly ? e.body > i : e.body != i));
         }
     }
-    sortAscending(out, out + m);
+    sortIndices(out, out + m);
     return m;
 }
 
 std::size_t ContactGrid::findTouching(std::uint32_t i, bool laterOnly, std::uint32_t* out) const {
     return laterOnly ? collectTouching<true>(i, out) : collectTouching<false>(i, out);
-}
-
-void applyContactsGrid(const Box& box, const std::vector<Body*>& bodies, ContactGrid& grid) {
-    std::uint32_t* later = grid.serialScratch();
-    const std::size_t n = bodies.size();
-    for (std::size_t i = 0; i < n; ++i) {
-        Body& a = *bodies[i];
-        const std::size_t m = grid.findTouching(std::uint32_t(i), true, later);
-        applyWallContact(a, box);
-        for (std::size_t t = 0; t < m; ++t) applyPairContact(a, *bodies[later[t]]);
-    }
-}
-
-void gatherContacts(const Box& box, const std::vector<Body*>& bodies, const ContactGrid& grid,
-                    std::uint32_t k, std::uint32_t* scratch) {
-    Body& self = *bodies[k];
-    const std::size_t m = grid.findTouching(k, false, scratch);
-    PairContact c;
-    std::size_t t = 0;
-    // Earlier bodies took the role of a in the serial pass, with this body as b.
-    for (; t < m && scratch[t] < k; ++t)
-        if (computePairContact(*bodies[scratch[t]], self, c)) addPairContactToB(self, c);
-    applyWallContact(self, box);
-    for (; t < m; ++t)
-        if (computePairContact(self, *bodies[scratch[t]], c)) addPairContactToA(self, c);
 }
 
 }  // namespace pelvanto

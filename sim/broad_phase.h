@@ -17,6 +17,9 @@ constexpr std::size_t gridMinBodies = 64;
 
 class StepPool;
 
+// Sorts a short list of body indices ascending, by insertion when it is short.
+void sortIndices(std::uint32_t* first, std::uint32_t* last);
+
 class ContactGrid {
 public:
     // Sorts the bodies into cells, reusing the buffers of earlier calls; with a pool, each
@@ -28,6 +31,24 @@ public:
     // all of them, or only those after i. `out` must hold one index per body.
     std::size_t findTouching(std::uint32_t i, bool laterOnly, std::uint32_t* out) const;
 
+    // Lists the touching pairs found by `build`, each once, as rows: body i's later partners,
+    // ascending. False when there were too many to hold; the per-body search still works then.
+    bool pairsListed() const { return pairsListed_; }
+    std::size_t pairCount() const { return pairsListed_ ? rowStart_[byIndex_.size()] : 0; }
+    // Also lists each body's earlier partners, ascending, for gathering body by body.
+    void listEarlierPartners();
+
+    // The partners of body i after it (later) or before it (earlier), once listed.
+    const std::uint32_t* laterPartners(std::uint32_t i, std::size_t& count) const {
+        count = rowStart_[i + 1] - rowStart_[i];
+        return rowPartners_.data() + rowStart_[i];
+    }
+    const std::uint32_t* earlierPartners(std::uint32_t i, std::size_t& count) const {
+        count = columnStart_[i + 1] - columnStart_[i];
+        return columnPartners_.data() + columnStart_[i];
+    }
+    bool earlierListed() const { return earlierListed_; }
+
     std::size_t bodyCount() const { return byIndex_.size(); }
     // The candidate buffer of the serial pass, one index per body.
     std::uint32_t* serialScratch() { return scratch_.data(); }
@@ -38,6 +59,10 @@ private:
     // clear; within that, the cells are as narrow as the widest contact allows.
     static constexpr std::size_t cellsPerBody = 16;
     static constexpr std::size_t extraCells = 1024;
+    // Room for this many touching pairs per body (plus a few): a spread-out world has far
+    // fewer; a pile-up beyond it is searched body by body instead.
+    static constexpr std::size_t pairsPerBody = 8;
+    static constexpr std::size_t extraPairs = 1024;
 
     // What the overlap test reads of a body, copied out of the scattered bodies.
     struct Entry {
@@ -61,6 +86,8 @@ private:
     bool chooseCells(const Box& box, Bounds bounds);
     Cell locate(const Entry& e) const;
     void sortIntoCells();
+    bool findPairs();
+    void sortPairsIntoRows(std::size_t pairs);
     template <bool laterOnly>
     std::size_t collectTouching(std::uint32_t i, std::uint32_t* out) const;
 
@@ -72,6 +99,12 @@ private:
     std::vector<std::uint32_t> cellStart_;
     std::vector<std::uint32_t> scratch_;
     std::vector<Bounds> partBounds_;  // of each thread's part of the bodies
+    // Touching pairs in cell order as (lower index, higher index), then the same as rows:
+    // body i's later partners are rowPartners_[rowStart_[i], rowStart_[i + 1]); the columns
+    // hold the earlier partners the same way.
+    std::vector<std::uint64_t> pairs_;
+    std::vector<std::uint32_t> rowStart_, rowPartners_, columnStart_, columnPartners_;
+    bool pairsListed_ = false, earlierListed_ = false;
     std::uint32_t columns_ = 0, rows_ = 0, inGrid_ = 0;
     double originX_ = 0, originY_ = 0, inverseWidth_ = 0;
 };

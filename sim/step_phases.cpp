@@ -90,6 +90,7 @@ void applyAllContacts(World& world, StepWorkspace& ws) {
         applyContactsAllPairs(box, world.bodies);
         return;
     }
+    ws.grid.listEarlierPartners();
     // The same parts as the other phases, so that each accumulator stays in one thread's cache.
     forParts(ws, world.bodies.size(), [&](int thread, std::size_t first, std::size_t last) {
         std::uint32_t* scratch = ws.scratch[std::size_t(thread)].data();

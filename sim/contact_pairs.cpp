@@ -1,0 +1,142 @@
+// The touching pairs of a substep, found once each from the cells and listed in the order of
+// the all-pairs pass, and the two contact passes over them: the serial one, which adds each
+// pair to both bodies, and the gather, in which each body adds its own share of its pairs.
+//
+// Why the order is exact: for body k the serial pass adds, in time order, the b-side of its
+// pairs (j, k) with j < k ascending, then its walls, then the a-side of its pairs (k, j) with
+// j > k ascending. The rows list the later partners ascending and the columns the earlier
+// ones, and a pair that does not touch adds nothing, so every sum gets the same terms in the
+// same order.
+
+#include "sim/broad_phase.h"
+
+#include <algorithm>
+
+namespace pelvanto {
+
+namespace {
+
+inline std::uint64_t pairKey(std::uint32_t lower, std::uint32_t higher) {
+    return (std::uint64_t(lower) << 32) | higher;
+}
+
+}  // namespace
+
+bool ContactGrid::findPairs() {
+    // Each entry meets the rest of its own cell and the cell to its right (one contiguous
+    // run in cell order) and the three cells above it: every neighbouring pair exactly once.
+    const Entry* entries = byCell_.data();
+    const std::uint32_t* starts = cellStart_.data();
+    std::uint64_t* out = pairs_.data();
+    const std::size_t capacity = pairs_.size();
+    std::size_t m = 0;
+    for (std::size_t p = 0; p < inGrid_; ++p) {
+        const Entry self = entries[p];
+        const Cell c = cellOf_[self.body];
+        const std::size_t row = std::size_t(c.y) * columns_;
+        const std::size_t rightEnd = starts[row + std::min(c.x + 2, columns_)];
+        std::size_t aboveFirst = 0, aboveLast = 0;
+        if (c.y + 1 < rows_) {
+            aboveFirst = starts[row + columns_ + (c.x > 0 ? c.x - 1 : 0)];
+            aboveLast = starts[row + columns_ + std::min(c.x + 2, columns_)];
+        }
+        // Every candidate is written, so there must be room for all of them.
+        if (m + (rightEnd - p - 1) + (aboveLast - aboveFirst) > capacity) return false;
+        auto meet = [&](std::size_t first, std::size_t last) {
+            for (std::size_t q = first; q < last; ++q) {
+                const Entry& e = entries[q];
+                const bool selfFirst = self.body < e.body;
+                const Entry& a = selfFirst ? self : e;
+                const Entry& b = selfFirst ? e : self;
+                // The overlap test of computePairContact with a the lower index, term by term.
+                const double s = a.radius + b.radius;
+                const double ex = b.x - a.x;
+                const double ey = b.y - a.y;
+                out[m] = pairKey(a.body, b.body);
+                m += std::size_t(s * s > ex * ex + ey * ey);
+            }
+        };
+        meet(p + 1, rightEnd);
+        meet(aboveFirst, aboveLast);
+    }
+    sortPairsIntoRows(m);
+    return true;
+}
+
+void ContactGrid::sortPairsIntoRows(std::size_t pairs) {
+    // Counting sort by the lower index; each row, a handful of partners, is then sorted.
+    const std::size_t n = byIndex_.size();
+    std::uint32_t* start = rowStart_.data();
+    std::fill(start, start + n + 1, 0u);
+    for (std::size_t p = 0; p < pairs; ++p) ++start[pairs_[p] >> 32];
+    for (std::size_t i = 1; i <= n; ++i) start[i] += start[i - 1];
+    for (std::size_t p = pairs; p-- > 0;) {
+        const std::uint64_t key = pairs_[p];
+        rowPartners_[--start[key >> 32]] = std::uint32_t(key);
+    }
+    for (std::size_t i = 0; i < n; ++i) sortIndices(&rowPartners_[start[i]], &rowPartners_[start[i + 1]]);
+}
+
+void ContactGrid::listEarlierPartners() {
+    if (!pairsListed_ || earlierListed_) return;
+    // Counting sort of the rows by partner, rows taken from the last: each column fills from
+    // its end with lower indices as it goes, so it ends ascending.
+    const std::size_t n = byIndex_.size();
+    std::uint32_t* start = columnStart_.data();
+    std::fill(start, start + n + 1, 0u);
+    const std::size_t pairs = rowStart_[n];
+    for (std::size_t p = 0; p < pairs; ++p) ++start[rowPartners_[p]];
+    for (std::size_t i = 1; i <= n; ++i) start[i] += start[i - 1];
+    for (std::size_t i = n; i-- > 0;)
+        for (std::uint32_t p = rowStart_[i + 1]; p-- > rowStart_[i];)
+            columnPartners_[--start[rowPartners_[p]]] = std::uint32_t(i);
+    earlierListed_ = true;
+}
+
+void applyContactsGrid(const Box& box, const std::vector<Body*>& bodies, ContactGrid& grid) {
+    const std::size_t n = bodies.size();
+    if (grid.pairsListed()) {
+        for (std::size_t i = 0; i < n; ++i) {
+            Body& a = *bodies[i];
+            std::size_t m;
+            const std::uint32_t* later = grid.laterPartners(std::uint32_t(i), m);
+            applyWallContact(a, box);
+            for (std::size_t t = 0; t < m; ++t) applyPairContact(a, *bodies[later[t]]);
+        }
+        return;
+    }
+    std::uint32_t* later = grid.serialScratch();
+    for (std::size_t i = 0; i < n; ++i) {
+        Body& a = *bodies[i];
+        const std::size_t m = grid.findTouching(std::uint32_t(i), true, later);
+        applyWallContact(a, box);
+        for (std::size_t t = 0; t < m; ++t) applyPairContact(a, *bodies[later[t]]);
+    }
+}
+
+void gatherContacts(const Box& box, const std::vector<Body*>& bodies, const ContactGrid& grid,
+                    std::uint32_t k, std::uint32_t* scratch) {
+    Body& self = *bodies[k];
+    PairContact c;
+    if (grid.earlierListed()) {
+        std::size_t m;
+        const std::uint32_t* earlier = grid.earlierPartners(k, m);
+        for (std::size_t t = 0; t < m; ++t)
+            if (computePairContact(*bodies[earlier[t]], self, c)) addPairContactToB(self, c);
+        applyWallContact(self, box);
+        const std::uint32_t* later = grid.laterPartners(k, m);
+        for (std::size_t t = 0; t < m; ++t)
+            if (computePairContact(self, *bodies[later[t]], c)) addPairContactToA(self, c);
+        return;
+    }
+    const std::size_t m = grid.findTouching(k, false, scratch);
+    std::size_t t = 0;
+    // Earlier bodies took the role of a in the serial pass, with this body as b.
+    for (; t < m && scratch[t] < k; ++t)
+        if (computePairContact(*bodies[scratch[t]], self, c)) addPairContactToB(self, c);
+    applyWallContact(self, box);
+    for (; t < m; ++t)
+        if (computePairContact(self, *bodies[scratch[t]], c)) addPairContactToA(self, c);
+}
+
+}  // namespace pelvanto
