@@ -95,7 +95,7 @@ ContactGrid::Bounds ContactGrid::copyBodies(const std::vector<Body*>& bodies, st
     Bounds b;
     for (std::size_t i = first; i < last; ++i) {
         const Body& body = *bodies[i];
-        const Entry e = {body.pos.x, body.pos.y, body.radius, std::uint32_t(i)};
+        const Entry e = {body.pos.x, body.pos.y, body.radius, std::uint32_t(i), 0};
         byIndex_[i] = e;
         // A body with a coordinate that is not finite, or a NaN radius, touches nothing.
         if (!(std::isfinite(e.x) && std::isfinite(e.y) && !std::isnan(e.radius))) {
@@ -184,7 +184,10 @@ void ContactGrid::sortIntoCells() {
     cellStart_[cells] = inGrid_;
     for (std::size_t i = n; i-- > 0;) {
         const Cell c = cellOf_[i];
-        if (c.x != noCell) byCell_[--cellStart_[std::size_t(c.y) * columns_ + c.x]] = byIndex_[i];
+        if (c.x == noCell) continue;
+        Entry& e = byCell_[--cellStart_[std::size_t(c.y) * columns_ + c.x]];
+        e = byIndex_[i];
+        e.column = c.x;
     }
 }
 

@@ -67,7 +67,8 @@ private:
     // What the overlap test reads of a body, copied out of the scattered bodies.
     struct Entry {
         double x, y, radius;
-        std::uint32_t body;  // index in the bodies list
+        std::uint32_t body;    // index in the bodies list
+        std::uint32_t column;  // of its cell, in the cell-ordered copy only
     };
     struct Cell {
         std::uint32_t x, y;  // x is noCell for a body that touches nothing

@@ -30,34 +30,37 @@ bool ContactGrid::findPairs() {
     std::uint64_t* out = pairs_.data();
     const std::size_t capacity = pairs_.size();
     std::size_t m = 0;
-    for (std::size_t p = 0; p < inGrid_; ++p) {
-        const Entry self = entries[p];
-        const Cell c = cellOf_[self.body];
-        const std::size_t row = std::size_t(c.y) * columns_;
-        const std::size_t rightEnd = starts[row + std::min(c.x + 2, columns_)];
-        std::size_t aboveFirst = 0, aboveLast = 0;
-        if (c.y + 1 < rows_) {
-            aboveFirst = starts[row + columns_ + (c.x > 0 ? c.x - 1 : 0)];
-            aboveLast = starts[row + columns_ + std::min(c.x + 2, columns_)];
-        }
-        // Every candidate is written, so there must be room for all of them.
-        if (m + (rightEnd - p - 1) + (aboveLast - aboveFirst) > capacity) return false;
-        auto meet = [&](std::size_t first, std::size_t last) {
-            for (std::size_t q = first; q < last; ++q) {
-                const Entry& e = entries[q];
-                const bool selfFirst = self.body < e.body;
-                const Entry& a = selfFirst ? self : e;
-                const Entry& b = selfFirst ? e : self;
-                // The overlap test of computePairContact with a the lower index, term by term.
-                const double s = a.radius + b.radius;
-                const double ex = b.x - a.x;
-                const double ey = b.y - a.y;
-                out[m] = pairKey(a.body, b.body);
-                m += std::size_t(s * s > ex * ex + ey * ey);
+    for (std::uint32_t y = 0; y < rows_; ++y) {
+        const std::size_t row = std::size_t(y) * columns_;
+        const bool hasAbove = y + 1 < rows_;
+        for (std::size_t p = starts[row], rowEnd = starts[row + columns_]; p < rowEnd; ++p) {
+            const Entry self = entries[p];
+            const std::uint32_t x = self.column;
+            const std::size_t rightEnd = starts[row + std::min(x + 2, columns_)];
+            std::size_t aboveFirst = 0, aboveLast = 0;
+            if (hasAbove) {
+                aboveFirst = starts[row + columns_ + (x > 0 ? x - 1 : 0)];
+                aboveLast = starts[row + columns_ + std::min(x + 2, columns_)];
             }
-        };
-        meet(p + 1, rightEnd);
-        meet(aboveFirst, aboveLast);
+            // Every candidate is written, so there must be room for all of them.
+            if (m + (rightEnd - p - 1) + (aboveLast - aboveFirst) > capacity) return false;
+            auto meet = [&](std::size_t first, std::size_t last) {
+                for (std::size_t q = first; q < last; ++q) {
+                    const Entry& e = entries[q];
+                    const bool selfFirst = self.body < e.body;
+                    const Entry& a = selfFirst ? self : e;
+                    const Entry& b = selfFirst ? e : self;
+                    // The overlap test of computePairContact with a the lower index, term by term.
+                    const double s = a.radius + b.radius;
+                    const double ex = b.x - a.x;
+                    const double ey = b.y - a.y;
+                    out[m] = pairKey(a.body, b.body);
+                    m += std::size_t(s * s > ex * ex + ey * ey);
+                }
+            };
+            meet(p + 1, rightEnd);
+            meet(aboveFirst, aboveLast);
+        }
     }
     sortPairsIntoRows(m);
     return true;
@@ -74,7 +77,9 @@ void ContactGrid::sortPairsIntoRows(std::size_t pairs) {
         const std::uint64_t key = pairs_[p];
         rowPartners_[--start[key >> 32]] = std::uint32_t(key);
     }
-    for (std::size_t i = 0; i < n; ++i) sortIndices(&rowPartners_[start[i]], &rowPartners_[start[i + 1]]);
+    // Most rows hold one partner or none: no call for them.
+    for (std::size_t i = 0; i < n; ++i)
+        if (start[i + 1] - start[i] > 1) sortIndices(&rowPartners_[start[i]], &rowPartners_[start[i + 1]]);
 }
 
 void ContactGrid::listEarlierPartners() {
