@@ -80,6 +80,7 @@ void ContactGrid::reserveFor(std::size_t n) {
     if (rowStart_.size() == n + 1) return;
     byIndex_.resize(n);
     cellOf_.resize(n);
+    meetsWall_.resize(n);
     byCell_.resize(n);
     scratch_.resize(n);
     pairs_.resize(pairsPerBody * n + extraPairs);
@@ -90,13 +91,15 @@ void ContactGrid::reserveFor(std::size_t n) {
     cellStart_.reserve(cellsPerBody * n + extraCells + 1);
 }
 
-ContactGrid::Bounds ContactGrid::copyBodies(const std::vector<Body*>& bodies, std::size_t first,
-                                            std::size_t last) {
+ContactGrid::Bounds ContactGrid::copyBodies(const Box& box, const std::vector<Body*>& bodies,
+                                            std::size_t first, std::size_t last) {
     Bounds b;
     for (std::size_t i = first; i < last; ++i) {
         const Body& body = *bodies[i];
         const Entry e = {body.pos.x, body.pos.y, body.radius, std::uint32_t(i), 0};
         byIndex_[i] = e;
+        meetsWall_[i] = (e.x < e.radius) | (e.x > box.boxW - e.radius) | (e.y < e.radius) |
+                        (e.y > box.boxH - e.radius);
         // A body with a coordinate that is not finite, or a NaN radius, touches nothing.
         if (!(std::isfinite(e.x) && std::isfinite(e.y) && !std::isnan(e.radius))) {
             cellOf_[i] = {noCell, 0};
@@ -155,12 +158,12 @@ bool ContactGrid::build(const Box& box, const std::vector<Body*>& bodies, StepPo
         partBounds_.resize(std::size_t(pool->threads()));
         for (Bounds& b : partBounds_) b = Bounds();
         auto copy = [&](int thread, std::size_t first, std::size_t last) {
-            partBounds_[std::size_t(thread)] = copyBodies(bodies, first, last);
+            partBounds_[std::size_t(thread)] = copyBodies(box, bodies, first, last);
         };
         pool->forEachPart(bodies.size(), copy);
         for (const Bounds& b : partBounds_) all.merge(b);
     } else {
-        all = copyBodies(bodies, 0, bodies.size());
+        all = copyBodies(box, bodies, 0, bodies.size());
     }
     pairsListed_ = earlierListed_ = false;
     if (!chooseCells(box, all)) return false;

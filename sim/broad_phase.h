@@ -48,6 +48,9 @@ public:
         return columnPartners_.data() + columnStart_[i];
     }
     bool earlierListed() const { return earlierListed_; }
+    // Whether body i meets a wall, by the tests of applyWallContact: a body that meets no
+    // wall and no other body gets nothing from the contact pass and need not be read.
+    bool meetsWall(std::uint32_t i) const { return meetsWall_[i] != 0; }
 
     std::size_t bodyCount() const { return byIndex_.size(); }
     // The candidate buffer of the serial pass, one index per body.
@@ -83,7 +86,7 @@ private:
     };
 
     void reserveFor(std::size_t bodies);
-    Bounds copyBodies(const std::vector<Body*>& bodies, std::size_t first, std::size_t last);
+    Bounds copyBodies(const Box& box, const std::vector<Body*>& bodies, std::size_t first, std::size_t last);
     bool chooseCells(const Box& box, Bounds bounds);
     Cell locate(const Entry& e) const;
     void sortIntoCells();
@@ -94,6 +97,7 @@ private:
 
     std::vector<Entry> byIndex_;
     std::vector<Cell> cellOf_;
+    std::vector<unsigned char> meetsWall_;
     // The same entries in cell order, each cell in index order; cell c holds
     // [cellStart_[c], cellStart_[c + 1]).
     std::vector<Entry> byCell_;

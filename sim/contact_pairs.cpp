@@ -102,9 +102,10 @@ void applyContactsGrid(const Box& box, const std::vector<Body*>& bodies, Contact
     const std::size_t n = bodies.size();
     if (grid.pairsListed()) {
         for (std::size_t i = 0; i < n; ++i) {
-            Body& a = *bodies[i];
             std::size_t m;
             const std::uint32_t* later = grid.laterPartners(std::uint32_t(i), m);
+            if (m == 0 && !grid.meetsWall(std::uint32_t(i))) continue;
+            Body& a = *bodies[i];
             applyWallContact(a, box);
             for (std::size_t t = 0; t < m; ++t) applyPairContact(a, *bodies[later[t]]);
         }
@@ -121,11 +122,13 @@ void applyContactsGrid(const Box& box, const std::vector<Body*>& bodies, Contact
 
 void gatherContacts(const Box& box, const std::vector<Body*>& bodies, const ContactGrid& grid,
                     std::uint32_t k, std::uint32_t* scratch) {
-    Body& self = *bodies[k];
     PairContact c;
     if (grid.earlierListed()) {
-        std::size_t m;
+        std::size_t m, laterCount;
         const std::uint32_t* earlier = grid.earlierPartners(k, m);
+        grid.laterPartners(k, laterCount);
+        if (m == 0 && laterCount == 0 && !grid.meetsWall(k)) return;
+        Body& self = *bodies[k];
         for (std::size_t t = 0; t < m; ++t)
             if (computePairContact(*bodies[earlier[t]], self, c)) addPairContactToB(self, c);
         applyWallContact(self, box);
@@ -134,6 +137,7 @@ void gatherContacts(const Box& box, const std::vector<Body*>& bodies, const Cont
             if (computePairContact(self, *bodies[later[t]], c)) addPairContactToA(self, c);
         return;
     }
+    Body& self = *bodies[k];
     const std::size_t m = grid.findTouching(k, false, scratch);
     std::size_t t = 0;
     // Earlier bodies took the role of a in the serial pass, with this body as b.
