@@ -91,6 +91,18 @@ void ContactGrid::reserveFor(std::size_t n) {
     cellStart_.reserve(cellsPerBody * n + extraCells + 1);
 }
 
+inline ContactGrid::Cell ContactGrid::locate(const Entry& e) const {
+    return {clampedCell((e.x - grid_.originX) * grid_.inverseWidth, grid_.columns),
+            clampedCell((e.y - grid_.originY) * grid_.inverseWidth, grid_.rows)};
+}
+
+inline void ContactGrid::countCell(std::size_t i) {
+    const Cell c = locate(byIndex_[i]);
+    cellOf_[i] = c;
+    ++cellStart_[std::size_t(c.y) * grid_.columns + c.x];
+}
+
+template <bool count>
 ContactGrid::Bounds ContactGrid::copyBodies(const Box& box, const std::vector<Body*>& bodies,
                                             std::size_t first, std::size_t last) {
     Bounds b;
@@ -106,6 +118,7 @@ ContactGrid::Bounds ContactGrid::copyBodies(const Box& box, const std::vector<Bo
             continue;
         }
         cellOf_[i] = {0, 0};
+        if (count) countCell(i);
         ++b.inGrid;
         b.maxRadius = std::max(b.maxRadius, std::fabs(e.radius));
         b.loX = std::min(b.loX, e.x);
@@ -116,7 +129,7 @@ ContactGrid::Bounds ContactGrid::copyBodies(const Box& box, const std::vector<Bo
     return b;
 }
 
-bool ContactGrid::chooseCells(const Box& box, Bounds b) {
+bool ContactGrid::chooseCells(const Box& box, Bounds b, Geometry& g) const {
     // An infinite radius reaches every body: only the all-pairs pass handles it.
     double width = 2 * b.maxRadius * cellMargin;
     if (!std::isfinite(width)) return false;
@@ -127,68 +140,75 @@ bool ContactGrid::chooseCells(const Box& box, Bounds b) {
     // Too many cells for the bodies: widen them. Wider cells stay exact, only slower.
     const double maxCells = double(cellsPerBody * b.inGrid + extraCells);
     width = std::max(width, std::max(spanX, spanY) / maxCells);
-    columns_ = rows_ = 1;
-    inverseWidth_ = 0;
+    g = Geometry();
+    g.width = std::numeric_limits<double>::infinity();
     while (width > 0 && width <= std::numeric_limits<double>::max()) {
         const double cx = std::floor(spanX / width) + 1, cy = std::floor(spanY / width) + 1;
         if (cx * cy <= maxCells) {
-            columns_ = std::uint32_t(cx);
-            rows_ = std::uint32_t(cy);
-            inverseWidth_ = 1 / width;
+            g.columns = std::uint32_t(cx);
+            g.rows = std::uint32_t(cy);
+            g.inverseWidth = 1 / width;
+            g.width = width;
             break;
         }
         width *= 2;
     }
-    originX_ = b.inGrid ? b.loX : 0;
-    originY_ = b.inGrid ? b.loY : 0;
-    inGrid_ = std::uint32_t(b.inGrid);
+    g.originX = b.inGrid ? b.loX : 0;
+    g.originY = b.inGrid ? b.loY : 0;
     return true;
-}
-
-ContactGrid::Cell ContactGrid::locate(const Entry& e) const {
-    return {clampedCell((e.x - originX_) * inverseWidth_, columns_),
-            clampedCell((e.y - originY_) * inverseWidth_, rows_)};
 }
 
 bool ContactGrid::build(const Box& box, const std::vector<Body*>& bodies, StepPool* pool) {
     reserveFor(bodies.size());
+    pairsListed_ = earlierListed_ = false;
     Bounds all;
+    bool counted = false;
     if (pool) {
         // The same parts as the other phases: each thread reads the bodies already in its cache.
         partBounds_.resize(std::size_t(pool->threads()));
         for (Bounds& b : partBounds_) b = Bounds();
         auto copy = [&](int thread, std::size_t first, std::size_t last) {
-            partBounds_[std::size_t(thread)] = copyBodies(box, bodies, first, last);
+            partBounds_[std::size_t(thread)] = copyBodies<false>(box, bodies, first, last);
         };
         pool->forEachPart(bodies.size(), copy);
         for (const Bounds& b : partBounds_) all.merge(b);
+        nextReady_ = false;
+    } else if (nextReady_) {
+        // The bodies moved little since the last build: its bounds still place them well.
+        grid_ = next_;
+        cellStart_.assign(std::size_t(grid_.columns) * grid_.rows + 1, 0);
+        all = copyBodies<true>(box, bodies, 0, bodies.size());
+        const double needed = 2 * all.maxRadius * cellMargin;
+        counted = std::isfinite(needed) && needed <= grid_.width;
     } else {
-        all = copyBodies(box, bodies, 0, bodies.size());
+        all = copyBodies<false>(box, bodies, 0, bodies.size());
     }
-    pairsListed_ = earlierListed_ = false;
-    if (!chooseCells(box, all)) return false;
+    inGrid_ = std::uint32_t(all.inGrid);
+    if (!counted) {
+        if (!chooseCells(box, all, grid_)) {
+            nextReady_ = false;
+            return false;
+        }
+        cellStart_.assign(std::size_t(grid_.columns) * grid_.rows + 1, 0);
+        for (std::size_t i = 0; i < byIndex_.size(); ++i)
+            if (cellOf_[i].x != noCell) countCell(i);
+    }
     sortIntoCells();
     pairsListed_ = findPairs();
+    if (!pool) nextReady_ = chooseCells(box, all, next_);
     return true;
 }
 
 void ContactGrid::sortIntoCells() {
-    // Counting sort by cell. Filled from the back in reverse index order, each cell lists its
-    // bodies ascending and its end moves back to its start.
-    const std::size_t n = byIndex_.size(), cells = std::size_t(columns_) * rows_;
-    cellStart_.assign(cells + 1, 0);
-    for (std::size_t i = 0; i < n; ++i) {
-        Cell& c = cellOf_[i];
-        if (c.x == noCell) continue;
-        c = locate(byIndex_[i]);
-        ++cellStart_[std::size_t(c.y) * columns_ + c.x];
-    }
+    // Counting sort by cell, the counts already made. Filled from the back in reverse index
+    // order, each cell lists its bodies ascending and its end moves back to its start.
+    const std::size_t n = byIndex_.size(), cells = std::size_t(grid_.columns) * grid_.rows;
     for (std::size_t c = 1; c < cells; ++c) cellStart_[c] += cellStart_[c - 1];
     cellStart_[cells] = inGrid_;
     for (std::size_t i = n; i-- > 0;) {
         const Cell c = cellOf_[i];
         if (c.x == noCell) continue;
-        Entry& e = byCell_[--cellStart_[std::size_t(c.y) * columns_ + c.x]];
+        Entry& e = byCell_[--cellStart_[std::size_t(c.y) * grid_.columns + c.x]];
         e = byIndex_[i];
         e.column = c.x;
     }
@@ -200,16 +220,16 @@ std::size_t ContactGrid::collectTouching(std::uint32_t i, std::uint32_t* out) co
     if (cell.x == noCell) return 0;
     const Entry self = byIndex_[i];
     const std::uint32_t left = cell.x > 0 ? cell.x - 1 : 0;
-    const std::uint32_t right = std::min(cell.x + 1, columns_ - 1);
+    const std::uint32_t right = std::min(cell.x + 1, grid_.columns - 1);
     const std::uint32_t bottom = cell.y > 0 ? cell.y - 1 : 0;
-    const std::uint32_t top = std::min(cell.y + 1, rows_ - 1);
+    const std::uint32_t top = std::min(cell.y + 1, grid_.rows - 1);
     const Entry* entries = byCell_.data();
     const std::uint32_t* starts = cellStart_.data();
     std::size_t m = 0;
     for (std::uint32_t row = bottom; row <= top; ++row) {
         // The three cells of a row are contiguous in cell order.
-        const std::size_t first = starts[std::size_t(row) * columns_ + left];
-        const std::size_t last = starts[std::size_t(row) * columns_ + right + 1];
+        const std::size_t first = starts[std::size_t(row) * grid_.columns + left];
+        const std::size_t last = starts[std::size_t(row) * grid_.columns + right + 1];
         for (std::size_t p = first; p < last; ++p) {
             const Entry& e = entries[p];
             // The overlap test of computePairContact, term by term: equal sums, equal squares.

@@ -85,9 +85,18 @@ private:
         void merge(const Bounds& other);
     };
 
+    // Where the cells lie and how wide they are; width is infinite for a single cell that
+    // has no width (inverseWidth 0), which holds every pair.
+    struct Geometry {
+        std::uint32_t columns = 1, rows = 1;
+        double originX = 0, originY = 0, inverseWidth = 0, width = 0;
+    };
+
     void reserveFor(std::size_t bodies);
+    template <bool count>
     Bounds copyBodies(const Box& box, const std::vector<Body*>& bodies, std::size_t first, std::size_t last);
-    bool chooseCells(const Box& box, Bounds bounds);
+    bool chooseCells(const Box& box, Bounds bounds, Geometry& out) const;
+    void countCell(std::size_t i);
     Cell locate(const Entry& e) const;
     void sortIntoCells();
     bool findPairs();
@@ -110,8 +119,12 @@ private:
     std::vector<std::uint64_t> pairs_;
     std::vector<std::uint32_t> rowStart_, rowPartners_, columnStart_, columnPartners_;
     bool pairsListed_ = false, earlierListed_ = false;
-    std::uint32_t columns_ = 0, rows_ = 0, inGrid_ = 0;
-    double originX_ = 0, originY_ = 0, inverseWidth_ = 0;
+    Geometry grid_;
+    // Chosen from the bodies of the last serial build: the next one sorts them into these
+    // cells while copying them, unless a radius has grown too wide for them.
+    Geometry next_;
+    bool nextReady_ = false;
+    std::uint32_t inGrid_ = 0;
 };
 
 // The contact pass over a grid that `grid.build` has just filled: the all-pairs order, with

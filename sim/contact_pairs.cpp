@@ -30,17 +30,17 @@ bool ContactGrid::findPairs() {
     std::uint64_t* out = pairs_.data();
     const std::size_t capacity = pairs_.size();
     std::size_t m = 0;
-    for (std::uint32_t y = 0; y < rows_; ++y) {
-        const std::size_t row = std::size_t(y) * columns_;
-        const bool hasAbove = y + 1 < rows_;
-        for (std::size_t p = starts[row], rowEnd = starts[row + columns_]; p < rowEnd; ++p) {
+    for (std::uint32_t y = 0; y < grid_.rows; ++y) {
+        const std::size_t row = std::size_t(y) * grid_.columns;
+        const bool hasAbove = y + 1 < grid_.rows;
+        for (std::size_t p = starts[row], rowEnd = starts[row + grid_.columns]; p < rowEnd; ++p) {
             const Entry self = entries[p];
             const std::uint32_t x = self.column;
-            const std::size_t rightEnd = starts[row + std::min(x + 2, columns_)];
+            const std::size_t rightEnd = starts[row + std::min(x + 2, grid_.columns)];
             std::size_t aboveFirst = 0, aboveLast = 0;
             if (hasAbove) {
-                aboveFirst = starts[row + columns_ + (x > 0 ? x - 1 : 0)];
-                aboveLast = starts[row + columns_ + std::min(x + 2, columns_)];
+                aboveFirst = starts[row + grid_.columns + (x > 0 ? x - 1 : 0)];
+                aboveLast = starts[row + grid_.columns + std::min(x + 2, grid_.columns)];
             }
             // Every candidate is written, so there must be room for all of them.
             if (m + (rightEnd - p - 1) + (aboveLast - aboveFirst) > capacity) return false;
