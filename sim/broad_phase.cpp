@@ -88,7 +88,11 @@ void ContactGrid::reserveFor(std::size_t n) {
     columnPartners_.resize(pairs_.size());
     rowStart_.resize(n + 1);
     columnStart_.resize(n + 1);
-    cellStart_.reserve(cellsPerBody * n + extraCells + 1);
+    byColumn_.resize(n);
+    rowOfColumnSorted_.resize(n);
+    // A grid of one row or one column may use every cell allowed.
+    rowFirst_.reserve(cellsPerBody * n + extraCells + 1);
+    columnFirst_.reserve(cellsPerBody * n + extraCells + 1);
 }
 
 inline ContactGrid::Cell ContactGrid::locate(const Entry& e) const {
@@ -96,10 +100,16 @@ inline ContactGrid::Cell ContactGrid::locate(const Entry& e) const {
             clampedCell((e.y - grid_.originY) * grid_.inverseWidth, grid_.rows)};
 }
 
+void ContactGrid::clearCounts() {
+    columnFirst_.assign(std::size_t(grid_.columns) + 1, 0);
+    rowFirst_.assign(std::size_t(grid_.rows) + 1, 0);
+}
+
 inline void ContactGrid::countCell(std::size_t i) {
     const Cell c = locate(byIndex_[i]);
     cellOf_[i] = c;
-    ++cellStart_[std::size_t(c.y) * grid_.columns + c.x];
+    ++columnFirst_[c.x];
+    ++rowFirst_[c.y];
 }
 
 template <bool count>
@@ -108,8 +118,13 @@ ContactGrid::Bounds ContactGrid::copyBodies(const Box& box, const std::vector<Bo
     Bounds b;
     for (std::size_t i = first; i < last; ++i) {
         const Body& body = *bodies[i];
-        const Entry e = {body.pos.x, body.pos.y, body.radius, std::uint32_t(i), 0};
-        byIndex_[i] = e;
+        // Field by field: a whole-record copy is assembled on the stack and stalls the store.
+        Entry& e = byIndex_[i];
+        e.x = body.pos.x;
+        e.y = body.pos.y;
+        e.radius = body.radius;
+        e.body = std::uint32_t(i);
+        e.column = 0;
         meetsWall_[i] = (e.x < e.radius) | (e.x > box.boxW - e.radius) | (e.y < e.radius) |
                         (e.y > box.boxH - e.radius);
         // A body with a coordinate that is not finite, or a NaN radius, touches nothing.
@@ -176,7 +191,7 @@ bool ContactGrid::build(const Box& box, const std::vector<Body*>& bodies, StepPo
     } else if (nextReady_) {
         // The bodies moved little since the last build: its bounds still place them well.
         grid_ = next_;
-        cellStart_.assign(std::size_t(grid_.columns) * grid_.rows + 1, 0);
+        clearCounts();
         all = copyBodies<true>(box, bodies, 0, bodies.size());
         const double needed = 2 * all.maxRadius * cellMargin;
         counted = std::isfinite(needed) && needed <= grid_.width;
@@ -189,7 +204,7 @@ bool ContactGrid::build(const Box& box, const std::vector<Body*>& bodies, StepPo
             nextReady_ = false;
             return false;
         }
-        cellStart_.assign(std::size_t(grid_.columns) * grid_.rows + 1, 0);
+        clearCounts();
         for (std::size_t i = 0; i < byIndex_.size(); ++i)
             if (cellOf_[i].x != noCell) countCell(i);
     }
@@ -200,18 +215,21 @@ bool ContactGrid::build(const Box& box, const std::vector<Body*>& bodies, StepPo
 }
 
 void ContactGrid::sortIntoCells() {
-    // Counting sort by cell, the counts already made. Filled from the back in reverse index
-    // order, each cell lists its bodies ascending and its end moves back to its start.
-    const std::size_t n = byIndex_.size(), cells = std::size_t(grid_.columns) * grid_.rows;
-    for (std::size_t c = 1; c < cells; ++c) cellStart_[c] += cellStart_[c - 1];
-    cellStart_[cells] = inGrid_;
+    // Two counting sorts, the counts already made, by column and then by row. Each is filled
+    // from the back, so it keeps the order it was given and each count ends as its start.
+    const std::size_t n = byIndex_.size();
+    for (std::size_t c = 1; c < grid_.columns; ++c) columnFirst_[c] += columnFirst_[c - 1];
     for (std::size_t i = n; i-- > 0;) {
         const Cell c = cellOf_[i];
         if (c.x == noCell) continue;
-        Entry& e = byCell_[--cellStart_[std::size_t(c.y) * grid_.columns + c.x]];
-        e = byIndex_[i];
-        e.column = c.x;
+        const std::uint32_t p = --columnFirst_[c.x];
+        byColumn_[p] = byIndex_[i];
+        byColumn_[p].column = c.x;
+        rowOfColumnSorted_[p] = c.y;
     }
+    for (std::size_t r = 1; r < grid_.rows; ++r) rowFirst_[r] += rowFirst_[r - 1];
+    rowFirst_[grid_.rows] = inGrid_;
+    for (std::size_t p = inGrid_; p-- > 0;) byCell_[--rowFirst_[rowOfColumnSorted_[p]]] = byColumn_[p];
 }
 
 template <bool laterOnly>
@@ -223,15 +241,16 @@ std::size_t ContactGrid::collectTouching(std::uint32_t i, std::uint32_t* out) co
     const std::uint32_t right = std::min(cell.x + 1, grid_.columns - 1);
     const std::uint32_t bottom = cell.y > 0 ? cell.y - 1 : 0;
     const std::uint32_t top = std::min(cell.y + 1, grid_.rows - 1);
-    const Entry* entries = byCell_.data();
-    const std::uint32_t* starts = cellStart_.data();
+    const auto beforeColumn = [](const Entry& e, std::uint32_t column) { return e.column < column; };
     std::size_t m = 0;
     for (std::uint32_t row = bottom; row <= top; ++row) {
-        // The three cells of a row are contiguous in cell order.
-        const std::size_t first = starts[std::size_t(row) * grid_.columns + left];
-        const std::size_t last = starts[std::size_t(row) * grid_.columns + right + 1];
-        for (std::size_t p = first; p < last; ++p) {
-            const Entry& e = entries[p];
+        // The three cells of a row are contiguous in cell order; a row is sorted by column.
+        const Entry* rowBegin = byCell_.data() + rowFirst_[row];
+        const Entry* rowEnd = byCell_.data() + rowFirst_[row + 1];
+        const Entry* first = std::lower_bound(rowBegin, rowEnd, left, beforeColumn);
+        const Entry* last = std::lower_bound(first, rowEnd, right + 1, beforeColumn);
+        for (const Entry* p = first; p < last; ++p) {
+            const Entry& e = *p;
             // The overlap test of computePairContact, term by term: equal sums, equal squares.
             const double s = self.radius + e.radius;
             const double ex = e.x - self.x;

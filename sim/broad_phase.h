@@ -96,6 +96,7 @@ private:
     template <bool count>
     Bounds copyBodies(const Box& box, const std::vector<Body*>& bodies, std::size_t first, std::size_t last);
     bool chooseCells(const Box& box, Bounds bounds, Geometry& out) const;
+    void clearCounts();
     void countCell(std::size_t i);
     Cell locate(const Entry& e) const;
     void sortIntoCells();
@@ -107,10 +108,11 @@ private:
     std::vector<Entry> byIndex_;
     std::vector<Cell> cellOf_;
     std::vector<unsigned char> meetsWall_;
-    // The same entries in cell order, each cell in index order; cell c holds
-    // [cellStart_[c], cellStart_[c + 1]).
-    std::vector<Entry> byCell_;
-    std::vector<std::uint32_t> cellStart_;
+    // The same entries in cell order: row by row, each row by column, each cell in index
+    // order; row y holds [rowFirst_[y], rowFirst_[y + 1]). Sorted by column first, into
+    // byColumn_, then by row; both counting sorts are stable.
+    std::vector<Entry> byCell_, byColumn_;
+    std::vector<std::uint32_t> rowOfColumnSorted_, rowFirst_, columnFirst_;
     std::vector<std::uint32_t> scratch_;
     std::vector<Bounds> partBounds_;  // of each thread's part of the bodies
     // Touching pairs in cell order as (lower index, higher index), then the same as rows:

@@ -23,27 +23,28 @@ inline std::uint64_t pairKey(std::uint32_t lower, std::uint32_t higher) {
 }  // namespace
 
 bool ContactGrid::findPairs() {
-    // Each entry meets the rest of its own cell and the cell to its right (one contiguous
-    // run in cell order) and the three cells above it: every neighbouring pair exactly once.
+    // Each entry meets the rest of its own cell and the cell to its right (one contiguous run
+    // in cell order) and the three cells above it: every neighbouring pair exactly once. Both
+    // runs move forward with the entry's column, so they are found by walking, not searching.
     const Entry* entries = byCell_.data();
-    const std::uint32_t* starts = cellStart_.data();
     std::uint64_t* out = pairs_.data();
     const std::size_t capacity = pairs_.size();
     std::size_t m = 0;
     for (std::uint32_t y = 0; y < grid_.rows; ++y) {
-        const std::size_t row = std::size_t(y) * grid_.columns;
-        const bool hasAbove = y + 1 < grid_.rows;
-        for (std::size_t p = starts[row], rowEnd = starts[row + grid_.columns]; p < rowEnd; ++p) {
+        const std::size_t rowEnd = rowFirst_[y + 1];
+        const std::size_t aboveEnd = y + 1 < grid_.rows ? rowFirst_[y + 2] : rowEnd;
+        std::size_t right = rowFirst_[y], aboveFirst = rowEnd, aboveLast = rowEnd;
+        for (std::size_t p = rowFirst_[y]; p < rowEnd; ++p) {
             const Entry self = entries[p];
-            const std::uint32_t x = self.column;
-            const std::size_t rightEnd = starts[row + std::min(x + 2, grid_.columns)];
-            std::size_t aboveFirst = 0, aboveLast = 0;
-            if (hasAbove) {
-                aboveFirst = starts[row + grid_.columns + (x > 0 ? x - 1 : 0)];
-                aboveLast = starts[row + grid_.columns + std::min(x + 2, grid_.columns)];
-            }
+            // Columns x - 1 to x + 1, in 64 bits so that nothing wraps.
+            const std::uint64_t lo = std::uint64_t(self.column) + 0, hi = std::uint64_t(self.column) + 2;
+            right = std::max(right, p + 1);
+            while (right < rowEnd && entries[right].column + std::uint64_t(1) <= hi) ++right;
+            while (aboveFirst < aboveEnd && entries[aboveFirst].column + std::uint64_t(1) < lo) ++aboveFirst;
+            aboveLast = std::max(aboveLast, aboveFirst);
+            while (aboveLast < aboveEnd && entries[aboveLast].column + std::uint64_t(1) <= hi) ++aboveLast;
             // Every candidate is written, so there must be room for all of them.
-            if (m + (rightEnd - p - 1) + (aboveLast - aboveFirst) > capacity) return false;
+            if (m + (right - p - 1) + (aboveLast - aboveFirst) > capacity) return false;
             auto meet = [&](std::size_t first, std::size_t last) {
                 for (std::size_t q = first; q < last; ++q) {
                     const Entry& e = entries[q];
@@ -58,7 +59,7 @@ bool ContactGrid::findPairs() {
                     m += std::size_t(s * s > ex * ex + ey * ey);
                 }
             };
-            meet(p + 1, rightEnd);
+            meet(p + 1, right);
             meet(aboveFirst, aboveLast);
         }
     }
