@@ -209,7 +209,7 @@ bool ContactGrid::build(const Box& box, const std::vector<Body*>& bodies, StepPo
             if (cellOf_[i].x != noCell) countCell(i);
     }
     sortIntoCells();
-    pairsListed_ = findPairs();
+    pairsListed_ = findPairs(pool);
     if (!pool) nextReady_ = chooseCells(box, all, next_);
     return true;
 }

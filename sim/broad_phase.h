@@ -100,8 +100,12 @@ private:
     void countCell(std::size_t i);
     Cell locate(const Entry& e) const;
     void sortIntoCells();
-    bool findPairs();
-    void sortPairsIntoRows(std::size_t pairs);
+    // The touching pairs of rows [firstRow, lastRow) into out[0, capacity); false if they
+    // do not fit.
+    bool findPairsInRows(std::uint32_t firstRow, std::uint32_t lastRow, std::uint64_t* out,
+                         std::size_t capacity, std::size_t& found) const;
+    bool findPairs(StepPool* pool);
+    void sortPairsIntoRows();
     template <bool laterOnly>
     std::size_t collectTouching(std::uint32_t i, std::uint32_t* out) const;
 
@@ -119,6 +123,12 @@ private:
     // body i's later partners are rowPartners_[rowStart_[i], rowStart_[i + 1]); the columns
     // hold the earlier partners the same way.
     std::vector<std::uint64_t> pairs_;
+    // The part of pairs_ that each thread's rows filled.
+    struct PairRun {
+        std::size_t first = 0, count = 0;
+        bool fits = true;
+    };
+    std::vector<PairRun> pairRuns_;
     std::vector<std::uint32_t> rowStart_, rowPartners_, columnStart_, columnPartners_;
     bool pairsListed_ = false, earlierListed_ = false;
     Geometry grid_;

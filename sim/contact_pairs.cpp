@@ -9,6 +9,7 @@
 // same order.
 
 #include "sim/broad_phase.h"
+#include "sim/step_pool.h"
 
 #include <algorithm>
 
@@ -22,15 +23,15 @@ inline std::uint64_t pairKey(std::uint32_t lower, std::uint32_t higher) {
 
 }  // namespace
 
-bool ContactGrid::findPairs() {
+bool ContactGrid::findPairsInRows(std::uint32_t firstRow, std::uint32_t lastRow, std::uint64_t* out,
+                                  std::size_t capacity, std::size_t& found) const {
     // Each entry meets the rest of its own cell and the cell to its right (one contiguous run
     // in cell order) and the three cells above it: every neighbouring pair exactly once. Both
     // runs move forward with the entry's column, so they are found by walking, not searching.
     const Entry* entries = byCell_.data();
-    std::uint64_t* out = pairs_.data();
-    const std::size_t capacity = pairs_.size();
     std::size_t m = 0;
-    for (std::uint32_t y = 0; y < grid_.rows; ++y) {
+    found = 0;
+    for (std::uint32_t y = firstRow; y < lastRow; ++y) {
         const std::size_t rowEnd = rowFirst_[y + 1];
         const std::size_t aboveEnd = y + 1 < grid_.rows ? rowFirst_[y + 2] : rowEnd;
         std::size_t right = rowFirst_[y], aboveFirst = rowEnd, aboveLast = rowEnd;
@@ -63,21 +64,57 @@ bool ContactGrid::findPairs() {
             meet(aboveFirst, aboveLast);
         }
     }
-    sortPairsIntoRows(m);
+    found = m;
     return true;
 }
 
-void ContactGrid::sortPairsIntoRows(std::size_t pairs) {
+bool ContactGrid::findPairs(StepPool* pool) {
+    if (!pool) {
+        pairRuns_.resize(1);
+        PairRun& run = pairRuns_[0];
+        run.first = 0;
+        run.fits = findPairsInRows(0, grid_.rows, pairs_.data(), pairs_.size(), run.count);
+    } else {
+        // Each thread takes the rows of an equal share of the entries and an equal share of
+        // the room, so a thread in a crowd runs out of room no sooner than the whole would.
+        const std::size_t threads = std::size_t(pool->threads());
+        pairRuns_.resize(threads);
+        const auto rowOfEntry = [&](std::size_t t) {
+            if (t >= threads) return grid_.rows;
+            const std::size_t target = inGrid_ * t / threads;
+            const std::uint32_t* begin = rowFirst_.data();
+            return std::uint32_t(std::upper_bound(begin, begin + grid_.rows, std::uint32_t(target)) - begin - 1);
+        };
+        auto find = [&](int, std::size_t t, std::size_t) {
+            PairRun& run = pairRuns_[t];
+            run.first = pairs_.size() * t / threads;
+            const std::size_t room = pairs_.size() * (t + 1) / threads - run.first;
+            const std::uint32_t firstRow = t == 0 ? 0 : rowOfEntry(t), lastRow = rowOfEntry(t + 1);
+            run.fits = findPairsInRows(firstRow, std::max(firstRow, lastRow), pairs_.data() + run.first, room, run.count);
+        };
+        pool->forEachPart(threads, find);
+    }
+    for (const PairRun& run : pairRuns_)
+        if (!run.fits) return false;
+    sortPairsIntoRows();
+    return true;
+}
+
+
+
+void ContactGrid::sortPairsIntoRows() {
     // Counting sort by the lower index; each row, a handful of partners, is then sorted.
     const std::size_t n = byIndex_.size();
     std::uint32_t* start = rowStart_.data();
     std::fill(start, start + n + 1, 0u);
-    for (std::size_t p = 0; p < pairs; ++p) ++start[pairs_[p] >> 32];
+    for (const PairRun& run : pairRuns_)
+        for (std::size_t p = run.first; p < run.first + run.count; ++p) ++start[pairs_[p] >> 32];
     for (std::size_t i = 1; i <= n; ++i) start[i] += start[i - 1];
-    for (std::size_t p = pairs; p-- > 0;) {
-        const std::uint64_t key = pairs_[p];
-        rowPartners_[--start[key >> 32]] = std::uint32_t(key);
-    }
+    for (const PairRun& run : pairRuns_)
+        for (std::size_t p = run.first + run.count; p-- > run.first;) {
+            const std::uint64_t key = pairs_[p];
+            rowPartners_[--start[key >> 32]] = std::uint32_t(key);
+        }
     // Most rows hold one partner or none: no call for them.
     for (std::size_t i = 0; i < n; ++i)
         if (start[i + 1] - start[i] > 1) sortIndices(&rowPartners_[start[i]], &rowPartners_[start[i + 1]]);
