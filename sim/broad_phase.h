@@ -58,8 +58,9 @@ public:
 
 private:
     static constexpr std::uint32_t noCell = 0xFFFFFFFFu;
-    // The grid never has more cells than this per body (plus a few), so it costs O(n) to
-    // clear; within that, the cells are as narrow as the widest contact allows.
+    // The grid never has more cells than this per body (plus a few), so its row and column
+    // counts never outgrow their buffers; within that, the cells are as narrow as the widest
+    // contact allows.
     static constexpr std::size_t cellsPerBody = 16;
     static constexpr std::size_t extraCells = 1024;
     // Room for this many touching pairs per body (plus a few): a spread-out world has far

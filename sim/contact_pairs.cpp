@@ -37,13 +37,13 @@ bool ContactGrid::findPairsInRows(std::uint32_t firstRow, std::uint32_t lastRow,
         std::size_t right = rowFirst_[y], aboveFirst = rowEnd, aboveLast = rowEnd;
         for (std::size_t p = rowFirst_[y]; p < rowEnd; ++p) {
             const Entry self = entries[p];
-            // Columns x - 1 to x + 1, in 64 bits so that nothing wraps.
-            const std::uint64_t lo = std::uint64_t(self.column) + 0, hi = std::uint64_t(self.column) + 2;
+            // Columns x - 1 to x + 1, compared in 64 bits so that x - 1 never wraps below 0.
+            const std::uint64_t x = self.column;
             right = std::max(right, p + 1);
-            while (right < rowEnd && entries[right].column + std::uint64_t(1) <= hi) ++right;
-            while (aboveFirst < aboveEnd && entries[aboveFirst].column + std::uint64_t(1) < lo) ++aboveFirst;
+            while (right < rowEnd && entries[right].column <= x + 1) ++right;
+            while (aboveFirst < aboveEnd && entries[aboveFirst].column + std::uint64_t(1) < x) ++aboveFirst;
             aboveLast = std::max(aboveLast, aboveFirst);
-            while (aboveLast < aboveEnd && entries[aboveLast].column + std::uint64_t(1) <= hi) ++aboveLast;
+            while (aboveLast < aboveEnd && entries[aboveLast].column <= x + 1) ++aboveLast;
             // Every candidate is written, so there must be room for all of them.
             if (m + (right - p - 1) + (aboveLast - aboveFirst) > capacity) return false;
             auto meet = [&](std::size_t first, std::size_t last) {
