@@ -209,7 +209,12 @@ bool ContactGrid::build(const Box& box, const std::vector<Body*>& bodies, StepPo
             if (cellOf_[i].x != noCell) countCell(i);
     }
     sortIntoCells();
-    pairsListed_ = findPairs(pool);
+    // On threads the lists cost a serial sort of every pair, which loses to each thread's own
+    // search once there are more pairs than bodies (chains; measured in bench/). Every few
+    // builds the lists are tried again, to see whether the crowd has thinned.
+    const bool list = !pool || !crowdedForThreads_ || ++buildsUnlisted_ % retryListsEvery == 0;
+    pairsListed_ = list && findPairs(pool);
+    if (pool && list) crowdedForThreads_ = !pairsListed_ || pairCount() > byIndex_.size();
     if (!pool) nextReady_ = chooseCells(box, all, next_);
     return true;
 }

@@ -132,6 +132,9 @@ private:
     std::vector<PairRun> pairRuns_;
     std::vector<std::uint32_t> rowStart_, rowPartners_, columnStart_, columnPartners_;
     bool pairsListed_ = false, earlierListed_ = false;
+    static constexpr std::size_t retryListsEvery = 8;
+    bool crowdedForThreads_ = false;
+    std::size_t buildsUnlisted_ = 0;
     Geometry grid_;
     // Chosen from the bodies of the last serial build: the next one sorts them into these
     // cells while copying them, unless a radius has grown too wide for them.
