@@ -36,9 +36,12 @@ bool ContactGrid::findPairsInRows(std::uint32_t firstRow, std::uint32_t lastRow,
         const std::size_t aboveEnd = y + 1 < grid_.rows ? rowFirst_[y + 2] : rowEnd;
         std::size_t right = rowFirst_[y], aboveFirst = rowEnd, aboveLast = rowEnd;
         for (std::size_t p = rowFirst_[y]; p < rowEnd; ++p) {
-            const Entry self = entries[p];
+            // Kept in registers: the pair test is symmetric, equal sums and differences that
+            // square alike, so neither body need be chosen as a.
+            const double sx = entries[p].x, sy = entries[p].y, sr = entries[p].radius;
+            const std::uint32_t sb = entries[p].body;
             // Columns x - 1 to x + 1, compared in 64 bits so that x - 1 never wraps below 0.
-            const std::uint64_t x = self.column;
+            const std::uint64_t x = entries[p].column;
             right = std::max(right, p + 1);
             while (right < rowEnd && entries[right].column <= x + 1) ++right;
             while (aboveFirst < aboveEnd && entries[aboveFirst].column + std::uint64_t(1) < x) ++aboveFirst;
@@ -49,14 +52,11 @@ bool ContactGrid::findPairsInRows(std::uint32_t firstRow, std::uint32_t lastRow,
             auto meet = [&](std::size_t first, std::size_t last) {
                 for (std::size_t q = first; q < last; ++q) {
                     const Entry& e = entries[q];
-                    const bool selfFirst = self.body < e.body;
-                    const Entry& a = selfFirst ? self : e;
-                    const Entry& b = selfFirst ? e : self;
-                    // The overlap test of computePairContact with a the lower index, term by term.
-                    const double s = a.radius + b.radius;
-                    const double ex = b.x - a.x;
-                    const double ey = b.y - a.y;
-                    out[m] = pairKey(a.body, b.body);
+                    // The overlap test of computePairContact, term by term.
+                    const double s = sr + e.radius;
+                    const double ex = e.x - sx;
+                    const double ey = e.y - sy;
+                    out[m] = pairKey(std::min(sb, e.body), std::max(sb, e.body));
                     m += std::size_t(s * s > ex * ex + ey * ey);
                 }
             };
