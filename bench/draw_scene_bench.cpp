@@ -7,7 +7,9 @@
 #include <GL/gl.h>
 
 #include <cstdio>
+#include <string>
 
+#include "bench/bench_worlds.h"
 #include "config/constants.h"
 #include "platform/gl_surface.h"
 #include "platform/window.h"
@@ -30,6 +32,14 @@ struct Stage {
         constants._cnt_pel = chains;
         constants._cnt_nodes = nodes;
         constants._cnt_balls = balls;
+        setUp(ticks);
+    }
+    // A world of the step benchmarks, from its consts.ini lines.
+    Stage(const char* ini, int ticks) {
+        setBenchConstants(ini);
+        setUp(ticks);
+    }
+    void setUp(int ticks) {
         platform::WindowTemplate t;
         t.caption = "bench";
         t.clientWidth = 804;
@@ -70,6 +80,24 @@ void BM_DrawScene(benchmark::State& state) {
 }
 // The default world, then larger ones.
 BENCHMARK(BM_DrawScene)->Args({2, 20, 2})->Args({10, 40, 20})->Args({20, 100, 50})->Unit(benchmark::kMillisecond);
+
+// One frame of the largest step benchmark world, spread out by the same warm-up ticks.
+void BM_DrawBalls10000(benchmark::State& state) {
+    const BenchWorld* bench = nullptr;
+    for (const BenchWorld& w : benchWorlds)
+        if (std::string(w.name) == "balls10000") bench = &w;
+    Stage stage(bench->ini, warmUpTicks);
+    if (!stage.ready) {
+        state.SkipWithError("no GL window");
+        return;
+    }
+    for (auto _ : state) {
+        drawScene(stage.world, nullptr);
+        glFinish();
+    }
+    state.counters["bodies"] = static_cast<double>(stage.world.bodies.size());
+}
+BENCHMARK(BM_DrawBalls10000)->Unit(benchmark::kMillisecond);
 
 // The same with the frame presented, as the program does it.
 void BM_DrawAndPresent(benchmark::State& state) {

@@ -80,8 +80,10 @@ void runSubstepAllPairs(World& world) {
 }
 
 void World::step() {
+    StepWorkspace& ws = stepWorkspace(*this);
     // The workers wait for the next phase spinning, not sleeping, until the tick is done.
-    const StepPool::KeepAwake awake(stepWorkspace(*this).pool.get());
+    const StepPool::KeepAwake awake(ws.pool.get());
+    const DraggedBodiesListed dragged(*this, ws);
     for (int i = 0; i < substepsPerTick; ++i) runSubstep(*this);
 }
 

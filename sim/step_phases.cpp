@@ -51,6 +51,7 @@ StepWorkspace& stepWorkspace(World& world) {
     StepWorkspace& ws = *world.workspace;
     ws.requestedThreads = world.stepThreads;
     ws.bodies = world.bodies.size();
+    ws.draggedBodies.reserve(world.bodies.size());
     const int threads = resolveStepThreads(world.stepThreads, world.bodies.size());
     if (threads > 1) {
         ws.pool = std::make_unique<StepPool>(threads);
@@ -76,7 +77,21 @@ void applyAllBallForces(World& world, StepWorkspace& ws) {
     });
 }
 
+DraggedBodiesListed::DraggedBodiesListed(World& world, StepWorkspace& ws) : ws_(ws) {
+    ws.draggedBodies.clear();
+    for (Body* b : world.bodies)
+        if (b->dragged) ws.draggedBodies.push_back(b);
+    ws.draggedListed = true;
+}
+
+DraggedBodiesListed::~DraggedBodiesListed() { ws_.draggedListed = false; }
+
 void applyAllDragForces(World& world, StepWorkspace& ws) {
+    if (ws.draggedListed) {
+        // Each adds to its own body only, so the few of them run on the calling thread.
+        for (Body* b : ws.draggedBodies) applyDragForce(*b);
+        return;
+    }
     forEachBody(world, ws, [](Body& b) { applyDragForce(b); });
 }
 
@@ -90,6 +105,7 @@ void applyAllContacts(World& world, StepWorkspace& ws) {
         applyContactsAllPairs(box, world.bodies);
         return;
     }
+    ws.grid.listEarlierPartners();
     // The same parts as the other phases, so that each accumulator stays in one thread's cache.
     forParts(ws, world.bodies.size(), [&](int thread, std::size_t first, std::size_t last) {
         std::uint32_t* scratch = ws.scratch[std::size_t(thread)].data();

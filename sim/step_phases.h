@@ -28,6 +28,23 @@ struct StepWorkspace {
     ContactGrid grid;
     std::unique_ptr<StepPool> pool;  // null: everything runs on the calling thread
     std::vector<std::vector<std::uint32_t>> scratch;  // candidate buffer of each thread
+    // The bodies whose `dragged` is set, listed once a tick: nothing in a step changes the
+    // flag, so the drag phase of its substeps need not read every body. Outside a tick the
+    // list is not used.
+    std::vector<Body*> draggedBodies;
+    bool draggedListed = false;
+};
+
+// Lists the dragged bodies for the substeps of one tick; forgets them when it ends.
+class DraggedBodiesListed {
+public:
+    DraggedBodiesListed(World& world, StepWorkspace& ws);
+    ~DraggedBodiesListed();
+    DraggedBodiesListed(const DraggedBodiesListed&) = delete;
+    DraggedBodiesListed& operator=(const DraggedBodiesListed&) = delete;
+
+private:
+    StepWorkspace& ws_;
 };
 
 // The threads a step of a World of `bodies` bodies uses when `requested` are asked for.

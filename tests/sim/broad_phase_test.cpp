@@ -84,6 +84,16 @@ void checkAgainstAllPairs(RandomWorld w, bool gridExpected = true) {
     for (std::size_t k = gathered.size(); k-- > 0;)
         gatherContacts(w.box, gatheredList, grid, std::uint32_t(k), scratch.data());
     expectSameForces(gathered, reference);
+
+    // The same from the pair lists, with each body's earlier partners listed as well.
+    if (!grid.pairsListed()) return;
+    std::vector<Body> fromLists = w.bodies;
+    const std::vector<Body*> fromListsList = pointersTo(fromLists);
+    ASSERT_TRUE(grid.build(w.box, fromListsList));
+    grid.listEarlierPartners();
+    for (std::size_t k = fromLists.size(); k-- > 0;)
+        gatherContacts(w.box, fromListsList, grid, std::uint32_t(k), scratch.data());
+    expectSameForces(fromLists, reference);
 }
 
 TEST_F(BroadPhase, GridPassIsBitForBitTheAllPairsPass) {
@@ -167,6 +177,31 @@ TEST_F(BroadPhase, GridPassIsBitForBitTheAllPairsPass) {
             c.make(rng, w);
             checkAgainstAllPairs(w);
             if (HasFatalFailure()) return;
+        }
+    }
+}
+
+TEST_F(BroadPhase, PairListsHoldASpreadWorldAndGiveWayInAPileUp) {
+    // Both ways of the grid pass are checked above only if both are taken.
+    const struct {
+        const char* name;
+        double lo, hi;
+        bool listed;
+    } cases[] = {
+        {"spread over the box", 0, 800, true},
+        {"all in the start square: far more pairs than there is room for", 100, 120, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::mt19937_64 rng(5);
+        RandomWorld w{{600, 800}, {}};
+        addBodies(rng, w, 300, c.lo, c.hi, 6);
+        std::vector<Body*> list = pointersTo(w.bodies);
+        ContactGrid grid;
+        ASSERT_TRUE(grid.build(w.box, list));
+        EXPECT_EQ(grid.pairsListed(), c.listed);
+        if (c.listed) {
+            EXPECT_GT(grid.pairCount(), 0u);
         }
     }
 }

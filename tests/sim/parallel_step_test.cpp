@@ -34,6 +34,8 @@ struct Scenario {
     void (*setConstants)();
     int ticks;
     void (*disturb)(World&);  // run on the built world before the first tick
+    // Run before each tick on both worlds: what a user or a bug may do to a World mid-run.
+    void (*betweenTicks)(World&, int tick) = nullptr;
 };
 
 void dragFifth(World& w) {
@@ -69,6 +71,34 @@ const Scenario scenarios[] = {
          w.balls[9].pos = {-900, 2000, 0};
          w.balls[10].pos = {-900, 2005, 0};
      }},
+    // The grid takes its cells from the last substep's bodies and the drag phase lists the
+    // dragged bodies once a tick: both must notice what changes between ticks.
+    {"bodies teleported, grown, turned NaN and dragged in turn between ticks",
+     [] {
+         constants._W = 1200;
+         constants._cnt_pel = 4;
+         constants._cnt_nodes = 12;
+         constants._cnt_balls = 200;
+         constants._RB = 6;
+     },
+     10, [](World&) {},
+     [](World& w, int tick) {
+         Body& ball = w.balls[std::size_t(17 + tick)];
+         switch (tick % 5) {
+             case 0: ball.pos = {-5000.0 * tick, 9000, 0}; break;           // far outside the cells
+             case 1: w.balls[40].radius = 6.0 + 40 * tick; break;          // wider than a cell
+             case 2: ball.pos.y = std::numeric_limits<double>::quiet_NaN(); break;
+             case 3: ball.vel = {30000, -20000, 0}; break;                  // crosses many cells
+             default: break;
+         }
+         // A different body held each tick, and none on every third.
+         for (Body* b : w.bodies) b->dragged = false;
+         if (tick % 3 != 2) {
+             Body* held = w.bodies[std::size_t(tick * 7) % w.bodies.size()];
+             held->dragged = true;
+             held->target = {300.0 + 50 * tick, 200, 0};
+         }
+     }},
 };
 
 TEST_F(ParallelStep, EveryThreadCountGivesTheBitsOfTheAllPairsSubstep) {
@@ -77,8 +107,10 @@ TEST_F(ParallelStep, EveryThreadCountGivesTheBitsOfTheAllPairsSubstep) {
         s.setConstants();
         auto reference = build(7);
         s.disturb(*reference);
-        for (int t = 0; t < s.ticks; ++t)
+        for (int t = 0; t < s.ticks; ++t) {
+            if (s.betweenTicks) s.betweenTicks(*reference, t);
             for (int i = 0; i < substepsPerTick; ++i) runSubstepAllPairs(*reference);
+        }
         const std::uint64_t want = stateHash(*reference);
 
         for (int threads : {1, 2, 8, 0}) {
@@ -86,7 +118,10 @@ TEST_F(ParallelStep, EveryThreadCountGivesTheBitsOfTheAllPairsSubstep) {
             auto w = build(7);
             s.disturb(*w);
             w->setStepThreads(threads);
-            for (int t = 0; t < s.ticks; ++t) w->step();
+            for (int t = 0; t < s.ticks; ++t) {
+                if (s.betweenTicks) s.betweenTicks(*w, t);
+                w->step();
+            }
             EXPECT_EQ(stateHash(*w), want);
         }
         constants = Constants{};
