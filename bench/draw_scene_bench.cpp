@@ -64,10 +64,8 @@ struct Stage {
     }
 };
 
-// One frame as the timer draws it, finished by the rasteriser; args: chains, nodes, balls.
-void BM_DrawScene(benchmark::State& state) {
-    Stage stage(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)),
-                static_cast<int>(state.range(2)), 200);
+// Frames of the stage's world, each finished by the rasteriser.
+void timeFrames(benchmark::State& state, Stage& stage) {
     if (!stage.ready) {
         state.SkipWithError("no GL window");
         return;
@@ -78,6 +76,13 @@ void BM_DrawScene(benchmark::State& state) {
     }
     state.counters["bodies"] = static_cast<double>(stage.world.bodies.size());
 }
+
+// One frame as the timer draws it; args: chains, nodes, balls.
+void BM_DrawScene(benchmark::State& state) {
+    Stage stage(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)),
+                static_cast<int>(state.range(2)), 200);
+    timeFrames(state, stage);
+}
 // The default world, then larger ones.
 BENCHMARK(BM_DrawScene)->Args({2, 20, 2})->Args({10, 40, 20})->Args({20, 100, 50})->Unit(benchmark::kMillisecond);
 
@@ -87,15 +92,7 @@ void BM_DrawBalls10000(benchmark::State& state) {
     for (const BenchWorld& w : benchWorlds)
         if (std::string(w.name) == "balls10000") bench = &w;
     Stage stage(bench->ini, warmUpTicks);
-    if (!stage.ready) {
-        state.SkipWithError("no GL window");
-        return;
-    }
-    for (auto _ : state) {
-        drawScene(stage.world, nullptr);
-        glFinish();
-    }
-    state.counters["bodies"] = static_cast<double>(stage.world.bodies.size());
+    timeFrames(state, stage);
 }
 BENCHMARK(BM_DrawBalls10000)->Unit(benchmark::kMillisecond);
 
