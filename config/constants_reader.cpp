@@ -124,16 +124,19 @@ bool readToken(Source& source, Token& token) {
     return true;
 }
 
+// Takes an optional leading sign; true when it was a minus.
+bool takeSign(Source& source) {
+    const int c = source.peek();
+    if (c != '+' && c != '-') return false;
+    source.take();
+    return c == '-';
+}
+
 // The longest prefix that is an optional sign and decimal digits, in the signed 32-bit range.
 bool parseInt(Source& source, int& value) {
     constexpr std::uint64_t lowestMagnitude = 2147483648u;
-    bool negative = false;
+    const bool negative = takeSign(source);
     int c = source.peek();
-    if (c == '+' || c == '-') {
-        negative = c == '-';
-        source.take();
-        c = source.peek();
-    }
     bool sawDigit = false;
     std::uint64_t magnitude = 0;
     while (isDigit(c)) {
@@ -180,13 +183,8 @@ bool parseReal(Source& source, double& value) {
     // "-0." + digits + sticky digit + "e" + a scale within ±scaleLimit.
     char text[3 + keptDigits + 1 + 1 + 8];
     std::size_t length = 0;
-    bool negative = false;
+    const bool negative = takeSign(source);
     int c = source.peek();
-    if (c == '+' || c == '-') {
-        negative = c == '-';
-        source.take();
-        c = source.peek();
-    }
     if (negative) {
         text[length++] = '-';
     }

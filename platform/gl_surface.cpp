@@ -121,14 +121,10 @@ bool setPixelFormat(DeviceContext* dc, int format, const PixelFormat& descriptio
         return false;
     }
     applyAttributes(description);
-    int x = 0;
-    int y = 0;
-    int cw = 0;
-    int ch = 0;
-    SDL_GetWindowPosition(w.sdl, &x, &y);
-    SDL_GetWindowSize(w.sdl, &cw, &ch);
+    const Rect place = screenClientRect(w);
     w.pixelFormatSet = true;
-    SDL_Window* gl = SDL_CreateWindow(w.tmpl.caption.c_str(), x, y, cw, ch, sdlWindowFlags(w));
+    SDL_Window* gl = SDL_CreateWindow(w.tmpl.caption.c_str(), place.left, place.top, place.width(),
+                                      place.height(), sdlWindowFlags(w));
     if (!gl) {
         w.pixelFormatSet = false;
         setError(std::string("SDL_CreateWindow with an OpenGL surface failed: ") + SDL_GetError());

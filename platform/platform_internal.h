@@ -7,11 +7,14 @@
 namespace pelvanto::platform {
 
 struct Window;
+struct Rect;
 
 // Records why the last operation failed, for lastError.
 void setError(std::string text);
 // SDL window flags for the window's template and state.
 std::uint32_t sdlWindowFlags(const Window& w);
+// The client area on the screen: left, top, right, bottom; empty without an SDL window.
+Rect screenClientRect(const Window& w);
 // Gives the SDL window the image of the icons set with setIcon.
 void applyIcon(Window& w);
 

@@ -137,7 +137,7 @@ Rect clientRect(const Window& w) {
     return {0, 0, cw, ch};
 }
 
-Rect windowRect(const Window& w) {
+Rect screenClientRect(const Window& w) {
     if (!w.sdl) return {};
     int x = 0;
     int y = 0;
@@ -145,13 +145,19 @@ Rect windowRect(const Window& w) {
     int ch = 0;
     SDL_GetWindowPosition(w.sdl, &x, &y);
     SDL_GetWindowSize(w.sdl, &cw, &ch);
+    return {x, y, x + cw, y + ch};
+}
+
+Rect windowRect(const Window& w) {
+    if (!w.sdl) return {};
+    const Rect client = screenClientRect(w);
     int top = 0;
     int left = 0;
     int bottom = 0;
     int right = 0;
     // Before the window manager has framed the window (it is not yet shown) no frame is known.
     if (SDL_GetWindowBordersSize(w.sdl, &top, &left, &bottom, &right) != 0) top = left = bottom = right = 0;
-    return {x - left, y - top, x + cw + right, y + ch + bottom};
+    return {client.left - left, client.top - top, client.right + right, client.bottom + bottom};
 }
 
 bool isIconic(const Window& w) { return w.iconic; }
