@@ -9,6 +9,7 @@
 #include <cstring>
 #include <string>
 
+#include "app/options.h"
 #include "config/constants.h"
 #include "render/scene.h"
 #include "res/resource.h"
@@ -51,7 +52,13 @@ bool CMainDlg::OnInitDialog() {
     platform::setIcon(window(), platform::IconKind::Big, appIcon);
     platform::setIcon(window(), platform::IconKind::Small, appIcon);
 
-    loadConstants();
+    if (appOptions.configPath) {
+        if (!loadConstants(*appOptions.configPath))
+            std::fprintf(stderr, "pelvanto: cannot open --config %s; using the defaults\n",
+                         appOptions.configPath->c_str());
+    } else {
+        loadConstants();
+    }
     for (const std::string& line : constantWarnings(constants)) std::fprintf(stderr, "%s\n", line.c_str());
     const std::string sizeError = worldSizeError(constants);
     if (!sizeError.empty()) {
@@ -60,7 +67,8 @@ bool CMainDlg::OnInitDialog() {
         EndDialog(static_cast<int>(platform::commandCancel));
         return true;
     }
-    world.build();
+    if (appOptions.seed) world.build(*appOptions.seed);
+    else world.build();
 
     // Without a context the calls below do nothing and the window stays without a picture.
     initGl(window(), *this);

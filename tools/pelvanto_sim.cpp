@@ -43,6 +43,10 @@ int main(int argc, char** argv) {
         std::fputs(simUsage(), stdout);
         return 0;
     }
+    if (options->version) {
+        std::puts("pelvanto-sim " PELVANTO_VERSION);
+        return 0;
+    }
 
     if (options->configPath) {
         if (!loadConstants(*options->configPath)) {

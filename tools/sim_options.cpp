@@ -1,9 +1,8 @@
 #include "tools/sim_options.h"
 
-#include <cerrno>
-#include <cmath>
-#include <cstdlib>
 #include <limits>
+
+#include "config/arguments.h"
 
 namespace pelvanto {
 
@@ -11,36 +10,11 @@ namespace {
 
 constexpr std::uint64_t maxThreads = 256;
 
-// Whole-string unsigned decimal; no sign, no spaces.
-bool parseUnsigned(const std::string& s, std::uint64_t max, std::uint64_t& out) {
-    if (s.empty() || s.size() > 20) return false;
-    std::uint64_t v = 0;
-    for (char ch : s) {
-        if (ch < '0' || ch > '9') return false;
-        const std::uint64_t digit = std::uint64_t(ch - '0');
-        if (v > (max - digit) / 10) return false;
-        v = v * 10 + digit;
-    }
-    out = v;
-    return true;
-}
-
-// Whole-string finite real.
-bool parseReal(const std::string& s, double& out) {
-    if (s.empty()) return false;
-    char* end = nullptr;
-    errno = 0;
-    const double v = std::strtod(s.c_str(), &end);
-    if (end != s.c_str() + s.size() || errno == ERANGE || !std::isfinite(v)) return false;
-    out = v;
-    return true;
-}
-
 }  // namespace
 
 const char* simUsage() {
     return "usage: pelvanto-sim [--config FILE] [--seed N] [--ticks N] [--drag INDEX X Y] [--threads N] [--constants]\n"
-           "                    [--help]\n"
+           "                    [--help] [--version]\n"
            "  --config FILE     read constants from FILE instead of consts.ini in the working directory\n"
            "  --seed N          seed of the start positions, 0 to 4294967295 (default 1)\n"
            "  --ticks N         number of ticks of 30 substeps to run (default 1)\n"
@@ -48,6 +22,7 @@ const char* simUsage() {
            "  --threads N       step on N threads, 1 to 256; 0 (default) picks by the world's size;\n"
            "                    every count prints the same bytes\n"
            "  --constants       print the effective constants and exit\n"
+           "  --version         print the version and exit\n"
            "Prints one line per body after the ticks: INDEX x y vx vy fx fy\n";
 }
 
@@ -63,6 +38,8 @@ std::optional<SimOptions> parseSimOptions(const std::vector<std::string>& args, 
         const std::string& a = args[i];
         if (a == "--help" || a == "-h") {
             o.help = true;
+        } else if (a == "--version") {
+            o.version = true;
         } else if (a == "--constants") {
             o.printConstants = true;
         } else if (a == "--config") {
@@ -71,21 +48,21 @@ std::optional<SimOptions> parseSimOptions(const std::vector<std::string>& args, 
         } else if (a == "--seed") {
             if (!need(i, 1)) return std::nullopt;
             std::uint64_t v = 0;
-            if (!parseUnsigned(args[++i], std::numeric_limits<std::uint32_t>::max(), v)) {
+            if (!parseUnsignedArgument(args[++i], std::numeric_limits<std::uint32_t>::max(), v)) {
                 error = "--seed " + args[i] + " is not a number from 0 to 4294967295";
                 return std::nullopt;
             }
             o.seed = std::uint32_t(v);
         } else if (a == "--ticks") {
             if (!need(i, 1)) return std::nullopt;
-            if (!parseUnsigned(args[++i], std::numeric_limits<std::uint64_t>::max(), o.ticks)) {
+            if (!parseUnsignedArgument(args[++i], std::numeric_limits<std::uint64_t>::max(), o.ticks)) {
                 error = "--ticks " + args[i] + " is not a whole number of 0 or more";
                 return std::nullopt;
             }
         } else if (a == "--threads") {
             if (!need(i, 1)) return std::nullopt;
             std::uint64_t v = 0;
-            if (!parseUnsigned(args[++i], maxThreads, v)) {
+            if (!parseUnsignedArgument(args[++i], maxThreads, v)) {
                 error = "--threads " + args[i] + " is not a number from 0 to " + std::to_string(maxThreads);
                 return std::nullopt;
             }
@@ -93,11 +70,11 @@ std::optional<SimOptions> parseSimOptions(const std::vector<std::string>& args, 
         } else if (a == "--drag") {
             if (!need(i, 3)) return std::nullopt;
             DragRequest d;
-            if (!parseUnsigned(args[i + 1], std::numeric_limits<std::uint64_t>::max(), d.index)) {
+            if (!parseUnsignedArgument(args[i + 1], std::numeric_limits<std::uint64_t>::max(), d.index)) {
                 error = "--drag index " + args[i + 1] + " is not a whole number of 0 or more";
                 return std::nullopt;
             }
-            if (!parseReal(args[i + 2], d.x) || !parseReal(args[i + 3], d.y)) {
+            if (!parseRealArgument(args[i + 2], d.x) || !parseRealArgument(args[i + 3], d.y)) {
                 error = "--drag target " + args[i + 2] + " " + args[i + 3] + " is not a pair of finite numbers";
                 return std::nullopt;
             }

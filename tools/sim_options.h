@@ -23,6 +23,7 @@ struct SimOptions {
 
     bool printConstants = false;
     bool help = false;
+    bool version = false;
 };
 
 // Parses argv[1..]; on failure returns nullopt and sets `error` to a one-line reason.

@@ -1,0 +1,29 @@
+#pragma once
+// The command line of the desktop program.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace pelvanto {
+
+struct AppOptions {
+    std::optional<std::string> configPath;  // unset: consts.ini in the working directory
+    std::optional<std::uint32_t> seed;      // unset: the clock seeds the world
+    std::optional<std::string> recordPath;  // write the run to this replay file
+    std::optional<std::string> replayPath;  // show this recorded run, then go on live
+    bool help = false;
+    bool version = false;
+};
+
+// Parses argv[1..]; on failure returns nullopt and sets `error` to a one-line reason.
+std::optional<AppOptions> parseAppOptions(const std::vector<std::string>& args, std::string& error);
+
+// The usage text, ending in a line end.
+const char* appUsage();
+
+// The options the program was started with; set by main before the window is made.
+extern AppOptions appOptions;
+
+}  // namespace pelvanto
