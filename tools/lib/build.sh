@@ -1,3 +1,4 @@
+# shellcheck shell=bash disable=SC2034  # sourced: sets variables for its callers
 # Sourced by the scripts that need a built program: the one way they configure and build
 # the project's Release tree in build/. Sets pelvanto_root to the project's folder.
 pelvanto_root=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)

@@ -1,3 +1,4 @@
+# shellcheck shell=bash disable=SC2034  # sourced: sets variables for its callers
 # Sourced by the scripts that drive the real program under X: starting it and finding its
 # window. Expects `bin` (the program) and `dir` (a scratch folder) to be set by the caller.
 
