@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds Pelvanto and starts it in the caller's working directory,
 # where it reads consts.ini. Needs a desktop session (or tools/with_display.sh) to show it.
+# Usage: bash tools/run.sh [OPTIONS]   (OPTIONS go to the program, for example --seed 7)
 set -euo pipefail
 here=$(pwd)
 . "$(dirname "$0")/lib/build.sh"
