@@ -1,11 +1,11 @@
 // The application icon, drawn in code: a sagging chain of three nodes and a ball in the
-// corner of a box, in the colours of the running program.
+// corner of a box, in the colours of the running program. Needs no window system, so the
+// window's icon and the installed icon files come from this one drawing.
+
+#include "res/app_icon.h"
 
 #include <algorithm>
 #include <cmath>
-#include <cstdint>
-
-#include "res/resource.h"
 
 namespace pelvanto {
 
@@ -68,15 +68,14 @@ Colour sample(double x, double y, double pixel) {
 
 }  // namespace
 
-platform::IconImage drawAppIcon(int size) {
-    platform::IconImage img;
-    img.size = std::max(size, 1);
-    img.rgba.resize(static_cast<std::size_t>(img.size) * img.size * 4);
-    const double pixel = 1.0 / img.size;
+std::vector<std::uint8_t> drawAppIcon(int side) {
+    const int size = std::max(side, 1);
+    std::vector<std::uint8_t> rgba(static_cast<std::size_t>(size) * size * 4);
+    const double pixel = 1.0 / size;
     // Four by four samples a pixel smooth the edges.
     constexpr int grid = 4;
-    for (int py = 0; py < img.size; ++py) {
-        for (int px = 0; px < img.size; ++px) {
+    for (int py = 0; py < size; ++py) {
+        for (int px = 0; px < size; ++px) {
             double r = 0, g = 0, b = 0, a = 0;
             for (int sy = 0; sy < grid; ++sy) {
                 for (int sx = 0; sx < grid; ++sx) {
@@ -87,7 +86,7 @@ platform::IconImage drawAppIcon(int size) {
                     a += c.a;
                 }
             }
-            std::uint8_t* out = &img.rgba[(static_cast<std::size_t>(py) * img.size + px) * 4];
+            std::uint8_t* out = &rgba[(static_cast<std::size_t>(py) * size + px) * 4];
             // Colour weighted by coverage, so edges blend into whatever lies behind the icon.
             out[0] = static_cast<std::uint8_t>(a > 0 ? std::lround(r / a) : 0);
             out[1] = static_cast<std::uint8_t>(a > 0 ? std::lround(g / a) : 0);
@@ -95,7 +94,7 @@ platform::IconImage drawAppIcon(int size) {
             out[3] = static_cast<std::uint8_t>(std::lround(a / (grid * grid)));
         }
     }
-    return img;
+    return rgba;
 }
 
 }  // namespace pelvanto

@@ -32,7 +32,4 @@ std::string loadString(int id);
 // The icon of `id`, or nullptr. The icon lives until the process ends.
 const platform::Icon* loadIcon(int id);
 
-// The application icon drawn at `size` pixels square, 8-bit RGBA rows from the top.
-platform::IconImage drawAppIcon(int size);
-
 }  // namespace pelvanto

@@ -2,6 +2,8 @@
 
 #include "res/resource.h"
 
+#include "res/app_icon.h"
+
 namespace pelvanto {
 
 int dialogUnitsToPixelsX(int units) { return (units * dialogFontCellWidth + 2) / 4; }
@@ -31,10 +33,16 @@ std::string loadString(int id) {
     }
 }
 
+namespace {
+
+platform::IconImage iconImage(int side) { return {side, drawAppIcon(side)}; }
+
+}  // namespace
+
 const platform::Icon* loadIcon(int id) {
     if (id != IDR_MAINFRAME) return nullptr;
     // Drawn once on first use, then shared by every window.
-    static const platform::Icon icon{{drawAppIcon(16), drawAppIcon(32), drawAppIcon(48)}};
+    static const platform::Icon icon{{iconImage(16), iconImage(32), iconImage(48)}};
     return &icon;
 }
 

@@ -3,27 +3,19 @@
 # its window. Uses the caller's display, or a private Xvfb one when there is none.
 # Usage: bash tools/screenshot.sh OUT.png [SECONDS]
 set -euo pipefail
-root=$(cd "$(dirname "$0")/.." && pwd)
+. "$(dirname "$0")/lib/build.sh"
 out=$(realpath -m "${1:?usage: screenshot.sh OUT.png [SECONDS]}")
 seconds=${2:-4}
-bin="$root/build/app/pelvanto"
-if [ ! -x "$bin" ]; then
-  cmake -S "$root" -B "$root/build" -DCMAKE_BUILD_TYPE=Release --log-level=WARNING
-  cmake --build "$root/build" -j"$(nproc)" --target pelvanto
-fi
+bin=$pelvanto_program
+[ -x "$bin" ] || build_targets pelvanto
 
+# Runs on the display, after tools/lib/window.sh is sourced.
 shoot() {
-  local dir pid wid=
   dir=$(mktemp -d /tmp/pelvanto-shot-XXXXXX)
   cd "$dir"
-  "$bin" &
-  pid=$!
-  for _ in $(seq 100); do
-    wid=$(xdotool search --onlyvisible --name '"Pelvanto THE GAME"' 2>/dev/null | head -1) || true
-    [ -n "$wid" ] && break
-    sleep 0.1
-  done
-  [ -n "$wid" ] || { echo "screenshot: the window did not appear" >&2; kill "$pid"; exit 1; }
+  start_program
+  wait_for_window
+  [ -n "$wid" ] || { echo "screenshot: the window did not appear" >&2; cat "$dir/stderr.txt" >&2; kill "$pid"; exit 1; }
   sleep "$seconds"
   # Under Xvfb the GL window may have a DirectColor visual; -depth 8 keeps the PNG 8-bit.
   import -window "$wid" -depth 8 "$out"
@@ -34,4 +26,4 @@ shoot() {
 }
 export -f shoot
 export bin out seconds
-exec bash "$root/tools/with_display.sh" bash -c shoot
+exec bash "$pelvanto_root/tools/with_display.sh" bash -c '. "$0"; shoot' "$pelvanto_root/tools/lib/window.sh"

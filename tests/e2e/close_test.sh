@@ -5,7 +5,7 @@
 set -uo pipefail
 bin=$(realpath "$1")
 dir=$(mktemp -d /tmp/pelvanto-close-XXXXXX)
-. "$(dirname "$0")/program.sh"
+. "$(dirname "$0")/../../tools/lib/window.sh"
 trap 'rm -rf "$dir"' EXIT
 cd "$dir"
 failed=0

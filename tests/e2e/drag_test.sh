@@ -5,7 +5,7 @@
 set -euo pipefail
 bin=$(realpath "$1")
 dir=$(mktemp -d /tmp/pelvanto-e2e-XXXXXX)
-. "$(dirname "$0")/program.sh"
+. "$(dirname "$0")/../../tools/lib/window.sh"
 pid=
 cleanup() { [ -n "$pid" ] && kill "$pid" 2>/dev/null; rm -rf "$dir"; }
 trap cleanup EXIT
@@ -16,7 +16,7 @@ cd "$dir"
 echo "_cnt_pel 0 _cnt_balls 1 _kV 5" > consts.ini
 start_program
 wait_for_window
-[ -n "$wid" ] || fail "no window titled \"Pelvanto THE GAME\" appeared"
+[ -n "$wid" ] || fail "no window titled $window_title appeared"
 
 # Centre of the green ball in the window's client area, as "x y", from a screenshot.
 ball() {

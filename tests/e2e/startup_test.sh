@@ -4,10 +4,9 @@
 # Usage: startup_test.sh PELVANTO_BINARY RUN_SCRIPT
 set -uo pipefail
 bin=$(realpath "$1")
-# The sanitizer build keeps the GL driver loaded for the leak check (tests/sanitizer_env.cmake).
-preload=(${PELVANTO_PRELOAD:+"LD_PRELOAD=$PELVANTO_PRELOAD"})
 run=$(realpath "$2")
 dir=$(mktemp -d /tmp/pelvanto-start-XXXXXX)
+. "$(dirname "$0")/../../tools/lib/window.sh"
 trap 'rm -rf "$dir"' EXIT
 cd "$dir"
 failed=0

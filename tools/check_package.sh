@@ -1,0 +1,78 @@
+#!/usr/bin/env bash
+# Checks the Debian package as a new user gets it: makes a clean Debian root with
+# debootstrap from this machine's Debian mirror, installs the package there with apt-get
+# (which must pull every library it needs), and runs both programs inside it with chroot.
+# Needs root, debootstrap and the network to the mirror; not part of the test suite.
+# Usage: sudo bash tools/check_package.sh [PACKAGE.deb]   (default: the one in build/, made
+# with cpack when there is none)
+set -euo pipefail
+. "$(dirname "$0")/lib/build.sh"
+fail() { echo "check_package: $*" >&2; exit 1; }
+[ "$(id -u)" -eq 0 ] || fail "needs root for debootstrap and chroot"
+command -v debootstrap >/dev/null || fail "needs debootstrap (apt-get install debootstrap)"
+
+deb=${1:-}
+if [ -z "$deb" ]; then
+  shopt -s nullglob
+  debs=("$pelvanto_root"/build/pelvanto_*.deb)
+  if [ ${#debs[@]} -eq 0 ]; then
+    build_targets all
+    (cd "$pelvanto_root/build" && cpack -G DEB >/dev/null)
+    debs=("$pelvanto_root"/build/pelvanto_*.deb)
+  fi
+  [ ${#debs[@]} -eq 1 ] || fail "want one package in build/, found ${#debs[@]}: ${debs[*]}"
+  deb=${debs[0]}
+fi
+deb=$(realpath "$deb")
+[ -f "$deb" ] || fail "no package at $deb"
+
+# The suite of this machine and the first Debian mirror its apt sources name.
+suite=$(. /etc/os-release && echo "$VERSION_CODENAME")
+mirror=${PELVANTO_MIRROR:-$(cat /etc/apt/sources.list.d/*.sources 2>/dev/null |
+  awk '$1 == "URIs:" && $2 ~ /\/debian\/?$/ { print $2; exit }')}
+[ -n "$mirror" ] || mirror=$(awk '$1 == "deb" && $2 ~ /\/debian\/?$/ { print $2; exit }' /etc/apt/sources.list 2>/dev/null)
+[ -n "$mirror" ] || fail "no Debian mirror found in /etc/apt/sources.list*; set PELVANTO_MIRROR"
+
+root=$(mktemp -d /var/tmp/pelvanto-root-XXXXXX)
+chmod 755 "$root"  # apt downloads as _apt, which must reach the lists folder
+cleanup() {
+  umount "$root/proc" 2>/dev/null || true
+  rm -rf --one-file-system "$root"
+}
+trap cleanup EXIT
+
+echo "check_package: debootstrap $suite from $mirror into $root"
+debootstrap --variant=minbase "$suite" "$root" "$mirror" >"$root.log" 2>&1 ||
+  { tail -n 20 "$root.log" >&2; fail "debootstrap failed (log: $root.log)"; }
+rm -f "$root.log"
+mount -t proc proc "$root/proc"
+in_root() { chroot "$root" env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin HOME=/root LANG=C.UTF-8 "$@"; }
+
+cp "$deb" "$root/tmp/"
+name=$(basename "$deb")
+echo "check_package: apt-get install ./$name"
+in_root apt-get update -q >/dev/null
+in_root sh -c "cd /tmp && DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends ./$name" \
+  >"$root/tmp/install.log" 2>&1 || { tail -n 20 "$root/tmp/install.log" >&2; fail "apt-get install failed"; }
+awk '/^The following NEW packages/ { on = 1; print; next } on && /^  / { print; next } { on = 0 }' "$root/tmp/install.log"
+echo "check_package: Depends: $(in_root dpkg-query -W -f='${Depends}' pelvanto)"
+
+failed=0
+check() {  # check WHAT CONDITION-RESULT
+  if [ "$2" -eq 0 ]; then echo "check_package: ok: $1"; else echo "check_package: FAIL: $1" >&2; failed=1; fi
+}
+
+echo "check_package: $(in_root pelvanto --version) / $(in_root pelvanto-sim --version)"
+bodies=$(in_root sh -c 'cd /tmp && pelvanto-sim --ticks 3' | wc -l)
+[ "$bodies" -eq 42 ]
+check "pelvanto-sim --ticks 3 printed $bodies bodies (want 42)" $?
+
+status=0
+in_root sh -c 'cd /tmp && pelvanto' >"$root/tmp/out.txt" 2>"$root/tmp/err.txt" || status=$?
+lines=$(wc -l <"$root/tmp/err.txt")
+echo "check_package: pelvanto without a display: status $status, stderr: $(cat "$root/tmp/err.txt")"
+[ "$status" -eq 1 ] && [ "$lines" -eq 1 ] && [ ! -s "$root/tmp/out.txt" ]
+check "pelvanto without a display printed one line and exited 1" $?
+
+[ "$failed" -eq 0 ] && echo "check_package: $name installs and runs on a clean $suite root"
+exit "$failed"
