@@ -1,0 +1,81 @@
+// The panel's widgets. A constant is taken when its field is left or Enter is pressed, so a
+// half-typed number never reaches the world.
+
+#include "ui/panel.h"
+
+#include <imgui.h>
+
+#include <string>
+
+namespace pelvanto {
+
+namespace {
+
+void showFigures(const PanelModel& model, const PanelFacts& facts) {
+    const TimeSums& s = model.times.last;
+    const double span = model.times.lastSpan;
+    const double rate = span > 0 ? static_cast<double>(s.ticks) / span : 0.0;
+    const double stepMean = s.ticks ? 1000.0 * s.stepSeconds / static_cast<double>(s.ticks) : 0.0;
+    const double frameMean = s.frames ? 1000.0 * s.frameSeconds / static_cast<double>(s.frames) : 0.0;
+    ImGui::Text("%.1f ticks/s   %s", rate, facts.paused ? "paused" : "running");
+    ImGui::Text("step  %.3f ms mean, %.3f ms max", stepMean, 1000.0 * s.stepMax);
+    ImGui::Text("frame %.3f ms mean, %.3f ms max", frameMean, 1000.0 * s.frameMax);
+    ImGui::Text("bodies %zu   seed %u   tick %llu", facts.bodies, static_cast<unsigned>(facts.seed),
+                static_cast<unsigned long long>(facts.tick));
+    if (facts.stepThreads > 0) ImGui::Text("step threads %d", facts.stepThreads);
+    else ImGui::Text("step threads: picked by size");
+}
+
+void editConstant(PanelModel& model, Constants& live, const PanelConstant& constant) {
+    double value = 0;
+    constantValue(model.pending, constant.name, value);
+    ImGui::PushID(constant.name);
+    ImGui::SetNextItemWidth(140);
+    bool whole = false;
+    for (const ConstantKey& key : constantKeys())
+        if (std::string(key.name) == constant.name) whole = key.type == ConstantType::Int;
+    double edited = value;
+    ImGui::InputDouble(constant.name, &edited, 0.0, 0.0, whole ? "%.0f" : "%.17g");
+    // Taken only once editing ends, so a half-typed number is never applied.
+    if (ImGui::IsItemDeactivatedAfterEdit() && edited != value) setPanelConstant(model, live, constant.name, edited);
+    ImGui::SameLine();
+    if (isPending(model, live, constant)) ImGui::TextColored(ImVec4(1, 0.8f, 0.2f, 1), "(on restart)");
+    ImGui::TextDisabled("  %s", constant.meaning);
+    ImGui::PopID();
+}
+
+}  // namespace
+
+void createUiContext() {
+    ImGui::CreateContext();
+    ImGuiIO& io = ImGui::GetIO();
+    // The program writes no file but the ones asked for.
+    io.IniFilename = nullptr;
+    io.LogFilename = nullptr;
+    ImGui::StyleColorsDark();
+}
+
+void destroyUiContext() { ImGui::DestroyContext(); }
+
+PanelAction buildPanel(PanelModel& model, Constants& live, const PanelFacts& facts) {
+    PanelAction action = PanelAction::none;
+    ImGui::NewFrame();
+    ImGui::SetNextWindowPos(ImVec2(8, 8), ImGuiCond_FirstUseEver);
+    ImGui::SetNextWindowSize(ImVec2(430, 560), ImGuiCond_FirstUseEver);
+    ImGui::Begin("Sandbox (F1 hides)");
+    showFigures(model, facts);
+    ImGui::Checkbox("fit the box in the window", &model.fitBox);
+    if (ImGui::Button("Restart (R)")) action = PanelAction::restart;
+    ImGui::SameLine();
+    if (ImGui::Button("Save")) action = PanelAction::save;
+    if (!model.message.empty()) ImGui::TextWrapped("%s", model.message.c_str());
+    ImGui::Separator();
+    if (ImGui::BeginChild("constants")) {
+        for (const PanelConstant& constant : panelConstants()) editConstant(model, live, constant);
+    }
+    ImGui::EndChild();
+    ImGui::End();
+    return action;
+}
+
+}  // namespace pelvanto
