@@ -1,10 +1,13 @@
 #!/usr/bin/env bash
 # Starts the program on the default world in an empty folder, waits, and saves a picture of
-# its window. Uses the caller's display, or a private Xvfb one when there is none.
-# Usage: bash tools/screenshot.sh OUT.png [SECONDS]
+# its window; with --panel, the sandbox panel open (F1). Uses the caller's display, or a
+# private Xvfb one when there is none.
+# Usage: bash tools/screenshot.sh [--panel] OUT.png [SECONDS]
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-out=$(realpath -m "${1:?usage: screenshot.sh OUT.png [SECONDS]}")
+keys=
+if [ "${1:-}" = "--panel" ]; then keys=F1; shift; fi
+out=$(realpath -m "${1:?usage: screenshot.sh [--panel] OUT.png [SECONDS]}")
 seconds=${2:-4}
 bin="$root/build/app/pelvanto"
 if [ ! -x "$bin" ]; then
@@ -24,6 +27,10 @@ shoot() {
     sleep 0.1
   done
   [ -n "$wid" ] || { echo "screenshot: the window did not appear" >&2; kill "$pid"; exit 1; }
+  if [ -n "$keys" ]; then
+    sleep 0.5
+    xdotool windowactivate --sync "$wid" key $keys 2>/dev/null
+  fi
   sleep "$seconds"
   # Under Xvfb the GL window may have a DirectColor visual; -depth 8 keeps the PNG 8-bit.
   import -window "$wid" -depth 8 "$out"
@@ -33,5 +40,5 @@ shoot() {
   echo "screenshot: $out"
 }
 export -f shoot
-export bin out seconds
+export bin out seconds keys
 exec bash "$root/tools/with_display.sh" bash -c shoot

@@ -1,5 +1,5 @@
 // The panel's widgets. A constant is taken when its field is left or Enter is pressed, so a
-// half-typed number never reaches the world.
+// half-typed number never reaches the world; every change goes through setPanelConstant.
 
 #include "ui/panel.h"
 
@@ -35,11 +35,13 @@ void editConstant(PanelModel& model, Constants& live, const PanelConstant& const
     for (const ConstantKey& key : constantKeys())
         if (std::string(key.name) == constant.name) whole = key.type == ConstantType::Int;
     double edited = value;
-    ImGui::InputDouble(constant.name, &edited, 0.0, 0.0, whole ? "%.0f" : "%.17g");
-    // Taken only once editing ends, so a half-typed number is never applied.
+    // Ten digits show every default as written; an untouched field keeps all 17.
+    ImGui::InputDouble(constant.name, &edited, 0.0, 0.0, whole ? "%.0f" : "%.10g");
     if (ImGui::IsItemDeactivatedAfterEdit() && edited != value) setPanelConstant(model, live, constant.name, edited);
-    ImGui::SameLine();
-    if (isPending(model, live, constant)) ImGui::TextColored(ImVec4(1, 0.8f, 0.2f, 1), "(on restart)");
+    if (isPending(model, live, constant)) {
+        ImGui::SameLine();
+        ImGui::TextColored(ImVec4(1.0f, 0.8f, 0.2f, 1.0f), "waits for Restart");
+    }
     ImGui::TextDisabled("  %s", constant.meaning);
     ImGui::PopID();
 }
@@ -61,7 +63,9 @@ PanelAction buildPanel(PanelModel& model, Constants& live, const PanelFacts& fac
     PanelAction action = PanelAction::none;
     ImGui::NewFrame();
     ImGui::SetNextWindowPos(ImVec2(8, 8), ImGuiCond_FirstUseEver);
-    ImGui::SetNextWindowSize(ImVec2(430, 560), ImGuiCond_FirstUseEver);
+    ImGui::SetNextWindowSize(ImVec2(400, 420), ImGuiCond_FirstUseEver);
+    // The world stays visible under the panel.
+    ImGui::SetNextWindowBgAlpha(0.8f);
     ImGui::Begin("Sandbox (F1 hides)");
     showFigures(model, facts);
     ImGui::Checkbox("fit the box in the window", &model.fitBox);

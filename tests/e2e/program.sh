@@ -4,9 +4,10 @@
 # The sanitizer build keeps the GL driver loaded for the leak check (tests/sanitizer_env.cmake).
 preload=(${PELVANTO_PRELOAD:+"LD_PRELOAD=$PELVANTO_PRELOAD"})
 
-# Starts the program in the background, its standard error in $dir/stderr.txt; sets pid.
+# Starts the program in the background with the given options, its standard error in
+# $dir/stderr.txt; sets pid.
 start_program() {
-  env "${preload[@]}" "$bin" 2>"$dir/stderr.txt" &
+  env "${preload[@]}" "$bin" "$@" 2>"$dir/stderr.txt" &
   pid=$!
 }
 
