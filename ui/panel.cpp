@@ -26,18 +26,21 @@ void showFigures(const PanelModel& model, const PanelFacts& facts) {
     else ImGui::Text("step threads: picked by size");
 }
 
-void editConstant(PanelModel& model, Constants& live, const PanelConstant& constant) {
+void editConstant(PanelModel& model, Constants& live, std::size_t index) {
+    const PanelConstant& constant = panelConstants()[index];
     double value = 0;
     constantValue(model.pending, constant.name, value);
-    ImGui::PushID(constant.name);
-    ImGui::SetNextItemWidth(140);
     bool whole = false;
     for (const ConstantKey& key : constantKeys())
         if (std::string(key.name) == constant.name) whole = key.type == ConstantType::Int;
-    double edited = value;
-    // Ten digits show every default as written; an untouched field keeps all 17.
-    ImGui::InputDouble(constant.name, &edited, 0.0, 0.0, whole ? "%.0f" : "%.10g");
-    if (ImGui::IsItemDeactivatedAfterEdit() && edited != value) setPanelConstant(model, live, constant.name, edited);
+    double& typed = model.fields[index];
+    ImGui::PushID(constant.name);
+    ImGui::SetNextItemWidth(140);
+    // Ten digits show every default as written; a field never edited keeps all 17.
+    ImGui::InputDouble(constant.name, &typed, 0.0, 0.0, whole ? "%.0f" : "%.10g");
+    if (ImGui::IsItemDeactivatedAfterEdit() && typed != value) setPanelConstant(model, live, constant.name, typed);
+    // Outside editing the field shows what was taken, or what stayed after a refusal.
+    if (!ImGui::IsItemActive()) constantValue(model.pending, constant.name, typed);
     if (isPending(model, live, constant)) {
         ImGui::SameLine();
         ImGui::TextColored(ImVec4(1.0f, 0.8f, 0.2f, 1.0f), "waits for Restart");
@@ -75,7 +78,14 @@ PanelAction buildPanel(PanelModel& model, Constants& live, const PanelFacts& fac
     if (!model.message.empty()) ImGui::TextWrapped("%s", model.message.c_str());
     ImGui::Separator();
     if (ImGui::BeginChild("constants")) {
-        for (const PanelConstant& constant : panelConstants()) editConstant(model, live, constant);
+        if (model.fields.size() != panelConstants().size()) {
+            model.fields.clear();
+            for (const PanelConstant& c : panelConstants()) {
+                model.fields.push_back(0);
+                constantValue(model.pending, c.name, model.fields.back());
+            }
+        }
+        for (std::size_t i = 0; i < panelConstants().size(); ++i) editConstant(model, live, i);
     }
     ImGui::EndChild();
     ImGui::End();

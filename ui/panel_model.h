@@ -48,6 +48,8 @@ struct PanelModel {
     bool fitBox = false;      // scale a box larger than the window down to fit
     std::string message;      // the last refusal or report, shown until the next one
     RecentTimes times;
+    // The numbers in the panel's fields, by panelConstants() order, while they are typed.
+    std::vector<double> fields;
 };
 
 // Sets constant `name` to `value`: at once in `live` for a coefficient, in `pending` alone for
