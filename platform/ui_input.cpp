@@ -3,8 +3,10 @@
 #include "platform/ui_input.h"
 
 #include <SDL.h>
-#include <imgui.h>
 #include <backends/imgui_impl_sdl.h>
+#include <imgui.h>
+
+#include <cfloat>
 
 #include "platform/platform_internal.h"
 #include "platform/window.h"
@@ -38,7 +40,17 @@ void stopUiInput(Window& w) {
 
 void feedUiInput(Window& w, bool on) { w.uiInput = on && started; }
 
-void newUiInputFrame() { ImGui_ImplSDL2_NewFrame(); }
+void newUiInputFrame() {
+    ImGui_ImplSDL2_NewFrame();
+    // The backend reads the global pointer, which SDL refreshes only now and then on X11
+    // (under Xvfb not before a button is pressed); the window's own state follows every move.
+    ImGuiIO& io = ImGui::GetIO();
+    if (io.MousePos.x == -FLT_MAX) return;
+    int x = 0;
+    int y = 0;
+    SDL_GetMouseState(&x, &y);
+    io.MousePos = ImVec2(static_cast<float>(x), static_cast<float>(y));
+}
 
 bool uiTakes(const Window& w, const SDL_Event& e) {
     if (!w.uiInput) return false;
@@ -49,7 +61,8 @@ bool uiTakes(const Window& w, const SDL_Event& e) {
         case SDL_MOUSEBUTTONDOWN:
             return io.WantCaptureMouse;
         case SDL_KEYDOWN:
-            return io.WantTextInput;
+            // Alt+F4 closes the window even from a field, as the window manager's would.
+            return io.WantTextInput && !(e.key.keysym.sym == SDLK_F4 && (e.key.keysym.mod & KMOD_ALT));
         default:
             return false;
     }

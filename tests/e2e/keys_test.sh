@@ -65,6 +65,27 @@ key F1
 shot nopanel
 same restart2 nopanel "a second F1 did not hide the panel"
 
+# The bodies of tick 0 lie under the panel: a press there is the panel's, not a drag.
+drag_then_step() {  # a press on the start square, a move far away, one tick, the release
+  xdotool mousemove --window "$wid" 110 382; sleep 0.3
+  xdotool mousedown 1; sleep 0.2
+  xdotool mousemove --window "$wid" 700 60; sleep 0.2
+  key n
+  xdotool mouseup 1; sleep 0.2
+}
+key r; key n
+shot untouched
+key r; key F1
+drag_then_step
+key F1
+shot overpanel
+same untouched overpanel "a press on the panel dragged a body"
+key r
+drag_then_step
+shot dragged
+unlike untouched dragged "a press on the start square without the panel dragged nothing"
+xdotool mousemove --window "$wid" 700 560
+
 # F5 reads the changed file: more balls, a new picture of tick 0.
 echo "_cnt_pel 1 _cnt_nodes 8 _cnt_balls 9" > consts.ini
 key F5
