@@ -1,12 +1,16 @@
 // The sandbox's keys and its Save on the real main window, with key events put into the
-// window system's queue: pause with a live drag, single ticks, restarts, F5, and a Save that
-// the headless runner reads back to the same values.
+// window system's queue: pause with a live drag, single ticks, restarts, F5, a Save that
+// the headless runner reads back to the same values, and the view fitted to the window.
 
+#include <GL/gl.h>
+
+#include <cmath>
 #include <cstdio>
 #include <memory>
 #include <string>
 
 #include "app/options.h"
+#include "render/scene.h"
 #include "tests/app/scripted_dialog.h"
 #include "ui/panel_model.h"
 
@@ -186,6 +190,41 @@ TEST_F(SandboxTest, SaveWritesWhatTheRunnerReadsBackAsTheConstantsInForce) {
     EXPECT_EQ(printed, inForce);
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder / "sub"), std::filesystem::directory_iterator()), 1)
         << "a temporary file was left";
+}
+
+TEST_F(SandboxTest, AFittedBoxIsScaledDownWithItsAspectAndTheMouseFollowsTheScale) {
+    // A square box larger than the window: it fits by the window's height.
+    writeConstants("_W 1000 _H 1000 _cnt_pel 0 _cnt_balls 1 _g 0 _kV 1");
+    ScriptedDlg dlg;
+    double scale = 0;
+    int wallColumn = -1;
+    bool picked = false;
+    dlg.after = [&](ScriptedDlg& d, platform::Message& m) {
+        if (m.type != MessageType::Timer || d.ticks != 2) return;
+        const platform::Rect client = platform::clientRect(d.window());
+        d.panel.fitBox = true;
+        d.applyProjection(client.width(), client.height());
+        scale = d.viewScale;
+        drawWorld(d.world);
+        // The right wall, yellow, along the middle row of the frame.
+        std::vector<std::uint8_t> row(static_cast<std::size_t>(client.width()) * 4);
+        glReadBuffer(GL_BACK);
+        glReadPixels(0, client.height() / 2, client.width(), 1, GL_RGBA, GL_UNSIGNED_BYTE, row.data());
+        for (int x = client.width() - 1; x >= 0 && wallColumn < 0; --x)
+            if (row[4 * x] > 200 && row[4 * x + 1] > 200 && row[4 * x + 2] < 60) wallColumn = x;
+        // A press where the ball shows, in window pixels, picks it.
+        const Body& ball = d.world.balls.at(0);
+        const Point at{static_cast<int>(std::lround(ball.pos.x * scale)),
+                       client.height() - static_cast<int>(std::lround(ball.pos.y * scale))};
+        d.OnLButtonDown(platform::mkLButton, at);
+        picked = d.world.dragged == &ball;
+        d.OnLButtonUp(0, at);
+        d.EndDialog(platform::commandOk);
+    };
+    EXPECT_EQ(dlg.DoModal(), 1);
+    EXPECT_DOUBLE_EQ(scale, 592.0 / 1000.0);
+    EXPECT_NEAR(wallColumn, 592, 2) << "the wall at x = _W is not drawn at _W times the scale";
+    EXPECT_TRUE(picked);
 }
 
 }  // namespace
