@@ -132,6 +132,8 @@ void CMainDlg::showPanel(bool show) {
         }
     }
     if (!uiStarted) return;
+    // The figures of a panel shown again start afresh, not from before it was hidden.
+    if (show && !panelShown) panel.times = RecentTimes{};
     panelShown = show;
     platform::feedUiInput(window(), show);
     OnPaint();

@@ -32,8 +32,7 @@ void keepMax(double& max, double value) {
     if (value > max) max = value;
 }
 
-// Starts a new second when the current one is over; a gap of more than a second leaves
-// nothing of the idle time in the figures.
+// Starts a new second when the current one is over.
 void roll(RecentTimes& t, double now) {
     if (t.secondStart < 0) t.secondStart = now;
     if (now - t.secondStart < 1.0) return;

@@ -31,7 +31,8 @@ struct TimeSums {
     double frameMax = 0;
 };
 
-// The figures of the last whole second, and the sums of the second under way.
+// The figures of the last whole second, and the sums of the second under way. Samples come
+// only while the panel shows; it starts a fresh record each time it is shown.
 struct RecentTimes {
     double secondStart = -1;  // steady-clock seconds; negative before the first sample
     TimeSums current;
