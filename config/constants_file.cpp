@@ -79,6 +79,12 @@ bool writeConstantsFile(const std::string& path, const Constants& c, std::string
         std::remove(temporary.c_str());
         return false;
     }
+    // The new file keeps the permissions of the one it replaces.
+    std::error_code statusError;
+    const auto old = std::filesystem::status(path, statusError);
+    if (!statusError && std::filesystem::is_regular_file(old)) {
+        std::filesystem::permissions(temporary, old.permissions(), statusError);
+    }
     std::error_code renameError;
     std::filesystem::rename(temporary, path, renameError);
     if (renameError) {

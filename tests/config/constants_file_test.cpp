@@ -54,6 +54,8 @@ TEST_F(ConstantsFileTest, WrittenValuesReadBackBitForBit) {
     c._kVx2 = 5e-324;
     const fs::path path = folder / "consts.ini";
     std::ofstream(path) << "_W 1\n";
+    const auto mode = fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read;
+    fs::permissions(path, mode);
     std::string error;
     ASSERT_TRUE(writeConstantsFile(path.string(), c, error)) << error;
     Constants back;
@@ -61,6 +63,7 @@ TEST_F(ConstantsFileTest, WrittenValuesReadBackBitForBit) {
     ASSERT_TRUE(readConstantsFile(path.string(), back));
     EXPECT_EQ(describe(back), describe(c));
     EXPECT_EQ(contents(path), constantsFileText(c));
+    EXPECT_EQ(fs::status(path).permissions(), mode) << "the replaced file's permissions were not kept";
     EXPECT_EQ(contents(path).find("nodeMass"), std::string::npos) << "nodeMass has no key in the file";
     EXPECT_EQ(entries(), 1u) << "a temporary file was left";
 }
