@@ -9,8 +9,8 @@
 #include <string>
 
 #include "app/options.h"
-#include "config/constants.h"
 #include "app/sandbox.h"
+#include "config/constants.h"
 #include "render/icon.h"
 #include "render/scene.h"
 #include "res/resource.h"
