@@ -2,28 +2,27 @@
 
 #include "app/main_dlg.h"
 
-#include <GL/gl.h>
-
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <string>
 
 #include "app/options.h"
+#include "app/sandbox.h"
 #include "config/constants.h"
+#include "render/icon.h"
 #include "render/scene.h"
 #include "res/resource.h"
 
 namespace pelvanto {
-
-namespace {
 
 double nowSeconds() {
     using Clock = std::chrono::steady_clock;
     return std::chrono::duration<double>(Clock::now().time_since_epoch()).count();
 }
 
-}  // namespace
+std::uint32_t clockSeed() { return static_cast<std::uint32_t>(std::time(nullptr)); }
 
 void TickStats::print(std::FILE* out) const {
     const double span = lastTick - firstTick;
@@ -52,6 +51,7 @@ bool CMainDlg::OnInitDialog() {
     platform::setIcon(window(), platform::IconKind::Big, appIcon);
     platform::setIcon(window(), platform::IconKind::Small, appIcon);
 
+    constantsPath = appOptions.configPath ? *appOptions.configPath : "consts.ini";
     if (appOptions.configPath) {
         if (!loadConstants(*appOptions.configPath))
             std::fprintf(stderr, "pelvanto: cannot open --config %s; using the defaults\n",
@@ -67,15 +67,13 @@ bool CMainDlg::OnInitDialog() {
         EndDialog(static_cast<int>(platform::commandCancel));
         return true;
     }
-    if (appOptions.seed) world.build(*appOptions.seed);
-    else world.build();
+    panel.pending = constants;
+    buildWorld(appOptions.seed ? *appOptions.seed : clockSeed());
 
     // Without a context the calls below do nothing and the window stays without a picture.
     initGl(window(), *this);
     buildCircleList();
-    glEnable(GL_LINE_SMOOTH);
-    glEnable(GL_POINT_SMOOTH);
-    glEnable(GL_POLYGON_SMOOTH);
+    enableSmoothing();
     // The outer size until the first size change brings the client size.
     const platform::Rect outer = platform::windowRect(window());
     setProjection(outer.width(), outer.height());
@@ -85,6 +83,7 @@ bool CMainDlg::OnInitDialog() {
 }
 
 bool CMainDlg::DestroyWindow() {
+    stopPanel(*this);
     releaseGl(window(), *this);
     return platform::Dialog::DestroyWindow();
 }
@@ -119,6 +118,9 @@ void CMainDlg::windowProc(platform::Message& m) {
         case MessageType::Size:
             OnSize(m.a, m.x, m.y);
             return;
+        case MessageType::KeyDown:
+            OnKeyDown(m.a, static_cast<unsigned>(m.x), m.y != 0);
+            return;
         default:
             Default();
             return;
@@ -144,15 +146,19 @@ void CMainDlg::OnPaint() {
         // Signed division, rounding towards zero.
         const int x = (rect.width() - cxIcon + 1) / 2;
         const int y = (rect.height() - cyIcon + 1) / 2;
-        if (appIcon) platform::drawIcon(dc, x, y, *appIcon);
+        if (appIcon) drawIcon(dc, x, y, *appIcon);
         platform::endPaint(dc);
         return;
     }
     platform::Dialog::OnPaint();
-    const double start = stats.enabled ? nowSeconds() : 0.0;
-    drawScene(world, windowDc);
+    const bool timed = stats.enabled || panelShown;
+    const double start = timed ? nowSeconds() : 0.0;
+    if (panelShown || frameShotDue) paintSandboxFrame(*this);
+    else drawScene(world, windowDc);
+    if (!timed) return;
+    const double spent = nowSeconds() - start;
+    if (panelShown) panel.times.addFrame(start, spent);
     if (stats.enabled) {
-        const double spent = nowSeconds() - start;
         ++stats.frames;
         stats.frameSeconds += spent;
         if (spent > stats.maxFrameSeconds) stats.maxFrameSeconds = spent;
@@ -162,19 +168,30 @@ void CMainDlg::OnPaint() {
 const platform::Icon* CMainDlg::OnQueryDragIcon() { return appIcon; }
 
 void CMainDlg::OnTimer(unsigned) {
-    const double start = stats.enabled ? nowSeconds() : 0.0;
+    // Paused, the window keeps painting, so a drag's target and the panel stay live.
+    if (paused) OnPaint();
+    else runTick();
+    Default();
+}
+
+void CMainDlg::runTick() {
+    const bool timed = stats.enabled || panelShown;
+    const double start = timed ? nowSeconds() : 0.0;
     world.step();
-    if (stats.enabled) {
+    ++tick;
+    if (timed) {
         const double end = nowSeconds();
-        if (stats.ticks == 0) stats.firstTick = start;
-        stats.lastTick = start;
-        ++stats.ticks;
-        stats.stepSeconds += end - start;
-        if (end - start > stats.maxStepSeconds) stats.maxStepSeconds = end - start;
+        if (panelShown) panel.times.addTick(start, end - start);
+        if (stats.enabled) {
+            if (stats.ticks == 0) stats.firstTick = start;
+            stats.lastTick = start;
+            ++stats.ticks;
+            stats.stepSeconds += end - start;
+            if (end - start > stats.maxStepSeconds) stats.maxStepSeconds = end - start;
+        }
     }
     // A plain call, not an invalidation: exactly one frame per tick.
     OnPaint();
-    Default();
 }
 
 bool CMainDlg::OnEraseBkgnd(platform::PaintCycle*) { return false; }
@@ -182,7 +199,7 @@ bool CMainDlg::OnEraseBkgnd(platform::PaintCycle*) { return false; }
 void CMainDlg::OnSize(unsigned, int cx, int cy) {
     Default();
     // A size reported while the window is being made comes before any context exists.
-    if (glContext) setProjection(cx, cy);
+    if (glContext) applyProjection(cx, cy);
 }
 
 }  // namespace pelvanto

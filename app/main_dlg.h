@@ -1,14 +1,17 @@
 #pragma once
 // The main window: a modal dialog that owns the World and the rendering handles, steps and
-// draws on its timer, follows size changes and lets the mouse drag bodies.
+// draws on its timer, follows size changes, lets the mouse drag bodies and offers the
+// sandbox's keys and panel.
 
 #include <cstdint>
 #include <cstdio>
+#include <string>
 
 #include "app/mouse.h"
 #include "platform/dialog.h"
 #include "render/gl_setup.h"
 #include "sim/world.h"
+#include "ui/panel_model.h"
 
 namespace pelvanto {
 
@@ -50,9 +53,37 @@ public:
     void OnMouseMove(unsigned flags, Point point);
     bool OnEraseBkgnd(platform::PaintCycle* dc);
     void OnSize(unsigned type, int cx, int cy);
+    // Space, N, R, Shift+R, F1, F5 and F12 (app/sandbox.cpp).
+    void OnKeyDown(unsigned key, unsigned modifiers, bool repeat);
+
+    // One tick: a step of the World, then its frame. Every tick runs through here.
+    void runTick();
+    // A fresh World from the constants in force and `seed`, at tick 0; the one way a World
+    // is built, at start-up and on every restart.
+    void buildWorld(std::uint32_t seed);
+    // buildWorld with the panel's waiting constants taken first, then the frame of tick 0.
+    void restart(std::uint32_t seed);
+    // Reads the constants file again and restarts; an unreadable or refused file changes nothing.
+    void reloadConstants();
+    // Writes the constants in force to the file they were read from.
+    void saveConstants();
+    // Draws the frame now and saves it as pelvanto-SEED-TICK.png in the working directory.
+    void saveFrame();
+    void showPanel(bool show);
+    // The projection for a cx x cy client area: 1:1, or scaled down to fit the box.
+    void applyProjection(int cx, int cy);
 
     const platform::Icon* appIcon = nullptr;
     World world;
+    std::uint32_t seed = 0;
+    std::uint64_t tick = 0;  // ticks stepped since the World was built
+    bool paused = false;
+    bool panelShown = false;
+    bool uiStarted = false;
+    bool frameShotDue = false;
+    double viewScale = 1;    // window pixels per box pixel
+    PanelModel panel;
+    std::string constantsPath;  // the file the constants come from: --config FILE or consts.ini
     // 1 when start-up refused the constants; the process exits with it.
     int exitStatus = 0;
     TickStats stats;

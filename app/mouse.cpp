@@ -18,10 +18,11 @@ bool underPoint(const Body& body, const Vector3& p, double& r) {
 
 }  // namespace
 
-Vector3 boxPoint(int clientHeight, Point point) {
+Vector3 boxPoint(int clientHeight, Point point, double scale) {
     Vector3 p;
-    p.x = static_cast<double>(point.x);
-    p.y = static_cast<double>(clientHeight) - static_cast<double>(point.y);
+    // Exact at scale 1: a division by 1 changes nothing.
+    p.x = static_cast<double>(point.x) / scale;
+    p.y = (static_cast<double>(clientHeight) - static_cast<double>(point.y)) / scale;
     return p;
 }
 
@@ -38,7 +39,7 @@ Body* pickBall(std::vector<Body>& balls, const Vector3& point, double radius) {
 }
 
 void CMainDlg::OnLButtonDown(unsigned, Point point) {
-    const Vector3 p = boxPoint(platform::clientRect(window()).height(), point);
+    const Vector3 p = boxPoint(platform::clientRect(window()).height(), point, viewScale);
     // A body still held from a drag whose release went to another window is let go first,
     // so at most one body is ever marked dragged.
     if (world.dragged) world.dragged->dragged = false;
@@ -66,7 +67,7 @@ void CMainDlg::OnLButtonUp(unsigned, Point) {
 }
 
 void CMainDlg::OnMouseMove(unsigned, Point point) {
-    const Vector3 p = boxPoint(platform::clientRect(window()).height(), point);
+    const Vector3 p = boxPoint(platform::clientRect(window()).height(), point, viewScale);
     if (world.dragged) world.dragged->target = Vector3{p.x, p.y, 0};
     Default();
 }

@@ -5,11 +5,10 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cmath>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
+#include <limits>
 #include <string>
-#include <system_error>
 
 #include "config/constant_fields.h"
 
@@ -123,6 +122,33 @@ std::string formatConstant(const Constants& c, const ConstantKey& key) {
     return formatReal(c.*field->realMember);
 }
 
+bool constantValue(const Constants& c, const char* name, double& out) {
+    const ConstantField* field = name ? findField(name) : nullptr;
+    if (!field) {
+        return false;
+    }
+    out = field->intMember ? c.*field->intMember : c.*field->realMember;
+    return true;
+}
+
+bool setConstantValue(Constants& c, const char* name, double value) {
+    const ConstantField* field = name ? findField(name) : nullptr;
+    if (!field) {
+        return false;
+    }
+    if (field->realMember) {
+        c.*field->realMember = value;
+        return true;
+    }
+    // Written so that NaN, too, is refused.
+    if (!(value >= std::numeric_limits<int>::min() && value <= std::numeric_limits<int>::max()) ||
+        std::trunc(value) != value) {
+        return false;
+    }
+    c.*field->intMember = static_cast<int>(value);
+    return true;
+}
+
 double ballMass(const Constants& c) {
     // Written so that NaN, too, falls back to the default.
     return c._mB > 0 ? c._mB : Constants{}._mB;
@@ -164,18 +190,6 @@ std::string worldSizeError(const Constants& c) {
 
 void loadConstants() { loadConstants("consts.ini"); }
 
-bool loadConstants(const std::string& path) {
-    // A directory opens as a stream on some systems but never reads as a file.
-    std::error_code error;
-    if (std::filesystem::is_directory(path, error)) {
-        return false;
-    }
-    std::ifstream file(path);
-    if (!file.is_open()) {
-        return false;
-    }
-    readConstants(file, constants);
-    return true;
-}
+bool loadConstants(const std::string& path) { return readConstantsFile(path, constants); }
 
 }  // namespace pelvanto

@@ -47,6 +47,18 @@ bool loadConstants(const std::string& path);
 // Reads key-value tokens from `in` into `into`, by the rules of consts.ini.
 void readConstants(std::istream& in, Constants& into);
 
+// Reads the named file into `into`, over what it holds. False only when the file cannot be
+// opened (or is a folder), in which case `into` is unchanged.
+bool readConstantsFile(const std::string& path, Constants& into);
+
+// Every key of the file, one `KEY VALUE` line each in table order, reals with 17 digits.
+std::string constantsFileText(const Constants& c);
+
+// Replaces the file at `path` with constantsFileText(c): written to a new file in the same
+// folder, then renamed over it, so that a reader sees the old file or the new one, whole.
+// On failure the file is untouched, and `error` names the file, the reason and that.
+bool writeConstantsFile(const std::string& path, const Constants& c, std::string& error);
+
 // The kind of a constant, for printing and parsing.
 enum class ConstantType { Int, Real };
 
@@ -61,6 +73,13 @@ const std::vector<ConstantKey>& constantKeys();
 
 // The value of a constant as text: ints as integers, reals as %.17g.
 std::string formatConstant(const Constants& c, const ConstantKey& key);
+
+// The named constant's value, ints exactly; false (and `out` unchanged) for an unknown name.
+bool constantValue(const Constants& c, const char* name, double& out);
+
+// Sets the named constant. False, with nothing changed, for an unknown name or, for an int,
+// a value that is not a whole number in int's range.
+bool setConstantValue(Constants& c, const char* name, double value);
 
 // Balls are built with this mass: _mB where it can be integrated, otherwise the default.
 double ballMass(const Constants& c);

@@ -89,9 +89,27 @@ void translateWindowEvent(Window& w, const SDL_WindowEvent& e) {
     }
 }
 
+// The keys that reach the window as KeyDown, or 0 for one that is dropped.
+unsigned ownKey(SDL_Keycode key) {
+    switch (key) {
+        case SDLK_SPACE: return keySpace;
+        case SDLK_n: return keyN;
+        case SDLK_r: return keyR;
+        case SDLK_F1: return keyF1;
+        case SDLK_F5: return keyF5;
+        case SDLK_F12: return keyF12;
+        default: return 0;
+    }
+}
+
 void translateKey(Window& w, const SDL_KeyboardEvent& e) {
     const SDL_Keycode key = e.keysym.sym;
-    if (key == SDLK_ESCAPE) {
+    if (const unsigned own = ownKey(key)) {
+        Message m = commandMessage(MessageType::KeyDown, own);
+        m.x = (e.keysym.mod & KMOD_SHIFT) ? modShift : 0;
+        m.y = e.repeat ? 1 : 0;
+        sendMessage(w, m);
+    } else if (key == SDLK_ESCAPE) {
         sendMessage(w, commandMessage(MessageType::Command, commandCancel));
     } else if (key == SDLK_RETURN || key == SDLK_KP_ENTER) {
         sendMessage(w, commandMessage(MessageType::Command, commandOk));
@@ -102,6 +120,7 @@ void translateKey(Window& w, const SDL_KeyboardEvent& e) {
 }
 
 void translate(Window& w, const SDL_Event& e) {
+    if (uiTakes(w, e)) return;
     switch (e.type) {
         case SDL_QUIT:
             // The session or a signal asks the program to end: the same as the close box.

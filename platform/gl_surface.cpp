@@ -172,6 +172,8 @@ void deleteContext(GlContext* context) {
     if (context) SDL_GL_DeleteContext(static_cast<SDL_GLContext>(context));
 }
 
+bool hasCurrentContext() { return SDL_GL_GetCurrentContext() != nullptr; }
+
 bool swapBuffers(DeviceContext* dc) {
     trace("swapBuffers");
     if (!hasWindow(dc) || !dc->window->pixelFormatSet) return false;

@@ -53,5 +53,7 @@ bool makeCurrent(DeviceContext* dc, GlContext* context);
 void deleteContext(GlContext* context);
 // Presents the back buffer; false when there is nothing to present on.
 bool swapBuffers(DeviceContext* dc);
+// Whether any rendering context is current on this thread.
+bool hasCurrentContext();
 
 }  // namespace pelvanto::platform

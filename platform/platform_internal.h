@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <string>
 
+union SDL_Event;
+
 namespace pelvanto::platform {
 
 struct Window;
@@ -17,5 +19,8 @@ std::uint32_t sdlWindowFlags(const Window& w);
 Rect screenClientRect(const Window& w);
 // Gives the SDL window the image of the icons set with setIcon.
 void applyIcon(Window& w);
+// Hands the event to the UI while its input is fed (ui_input.h); true when the UI keeps it
+// from the window: a button pressed over the UI, a key typed into one of its fields.
+bool uiTakes(const Window& w, const SDL_Event& e);
 
 }  // namespace pelvanto::platform

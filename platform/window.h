@@ -50,7 +50,14 @@ enum class MessageType {
     SysCommand,      // a: command identifier
     Command,         // a: command identifier (commandOk, commandCancel)
     QueryDragIcon,   // result: the icon to show, as an Icon pointer
+    KeyDown,         // a: Key, x: key modifiers (modShift), y: 1 for a key held down (repeat)
 };
+
+// The keys that reach the window as KeyDown; Esc, Enter and Alt+F4 become commands instead,
+// and every other key is dropped.
+enum Key : unsigned { keySpace = 1, keyN, keyR, keyF1, keyF5, keyF12 };
+// Modifier flags of KeyDown messages.
+constexpr unsigned modShift = 0x0001;
 
 // Kinds of a size change, as Size messages carry them in `a`.
 enum SizeKind : unsigned { sizeRestored = 0, sizeMinimized = 1, sizeMaximized = 2 };
@@ -119,6 +126,7 @@ struct Window {
     int dcCount = 0;            // device contexts handed out and not yet released
     const Icon* bigIcon = nullptr;
     const Icon* smallIcon = nullptr;
+    bool uiInput = false;       // events go to the immediate-mode UI first (platform/ui_input.h)
 };
 
 // Smallest timer period; shorter requests are raised to it.
@@ -172,13 +180,10 @@ void defWindowProc(Window& w, Message& message);
 struct PaintCycle {
     Window* window = nullptr;
     bool erased = false;
-    bool drew = false;  // endPaint presents what drawIcon drew
+    bool drew = false;  // endPaint presents what was drawn during the cycle
 };
 PaintCycle beginPaint(Window& w);
 void endPaint(PaintCycle& paint);
-// Draws the icon's image of systemMetric(IconWidth) pixels with its top-left corner at (x, y)
-// of the client area; clipped to it, so nothing shows in an empty one.
-void drawIcon(PaintCycle& paint, int x, int y, const Icon& icon);
 
 // Observes the platform's operations (one short line each); for tests and diagnosis.
 using TraceHook = std::function<void(std::string_view)>;

@@ -68,7 +68,7 @@ int initGl(platform::Window& window, GlBinding& gl) {
     return 0;
 }
 
-void setProjection(int w, int h) {
+void setProjection(int w, int h, double scale) {
     glViewport(0, 0, w, h);
     glMatrixMode(GL_PROJECTION);
     glLoadIdentity();
@@ -76,7 +76,14 @@ void setProjection(int w, int h) {
     glLoadIdentity();
     glTranslated(-1, -1, 0);
     // A zero size (a minimised window) gives infinite factors on an empty viewport: nothing shows.
-    glScaled(2.0 / static_cast<double>(w), 2.0 / static_cast<double>(h), 1);
+    // 2 scale / w is exactly 2 / w at scale 1.
+    glScaled(2.0 * scale / static_cast<double>(w), 2.0 * scale / static_cast<double>(h), 1);
+}
+
+void enableSmoothing() {
+    glEnable(GL_LINE_SMOOTH);
+    glEnable(GL_POINT_SMOOTH);
+    glEnable(GL_POLYGON_SMOOTH);
 }
 
 void buildCircleList() {

@@ -37,8 +37,11 @@ platform::PixelFormat pixelFormatRequest();
 int initGl(platform::Window& window, GlBinding& gl);
 
 // Viewport and matrices for a w x h drawing area: box point (x, y) lands on window pixel
-// (x, y) from the lower-left corner whatever the size.
-void setProjection(int w, int h);
+// (scale x, scale y) from the lower-left corner whatever the size; 1:1 unless scaled.
+void setProjection(int w, int h, double scale = 1.0);
+
+// Smooth lines, points and polygons, as every frame starts with.
+void enableSmoothing();
 
 // Compiles the unit circle, filled in the current colour with a red rim, into circleList,
 // drawing it once as it compiles. Needs a current context.

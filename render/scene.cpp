@@ -28,12 +28,20 @@ std::array<std::uint8_t, 3> nodeColour(int k) {
 }
 
 void drawScene(const World& world, platform::DeviceContext* windowDc) {
+    drawWorld(world);
+    presentFrame(windowDc);
+}
+
+void drawWorld(const World& world) {
     // The clear colour is set anew every frame.
     glClearColor(0.2f, 0.0f, 0.2f, 1.0f);
     glClear(GL_COLOR_BUFFER_BIT);
     drawWalls();
     for (const Chain& chain : world.chains) drawChain(chain);
     drawBalls(world.balls);
+}
+
+void presentFrame(platform::DeviceContext* windowDc) {
     glFlush();
     platform::swapBuffers(windowDc);
 }

@@ -15,6 +15,10 @@ std::array<std::uint8_t, 3> nodeColour(int k);
 
 // Background, walls, every chain, every ball; then flushes and presents through windowDc.
 void drawScene(const World& world, platform::DeviceContext* windowDc);
+// drawScene in its two halves, for a frame that draws more over the world before it shows:
+// background, walls, chains and balls; then the flush and the presentation.
+void drawWorld(const World& world);
+void presentFrame(platform::DeviceContext* windowDc);
 // The right wall at x = _W and the ceiling at y = _H, in yellow.
 void drawWalls();
 // Cyan links to each node's predecessor, then the node disks in chain order.

@@ -1,10 +1,13 @@
 #!/usr/bin/env bash
 # Starts the program on the default world in an empty folder, waits, and saves a picture of
-# its window. Uses the caller's display, or a private Xvfb one when there is none.
-# Usage: bash tools/screenshot.sh OUT.png [SECONDS]
+# its window; with --panel, the sandbox panel open (F1). Uses the caller's display, or a
+# private Xvfb one when there is none.
+# Usage: bash tools/screenshot.sh [--panel] OUT.png [SECONDS]
 set -euo pipefail
 . "$(dirname "$0")/lib/build.sh"
-out=$(realpath -m "${1:?usage: screenshot.sh OUT.png [SECONDS]}")
+keys=
+if [ "${1:-}" = "--panel" ]; then keys=F1; shift; fi
+out=$(realpath -m "${1:?usage: screenshot.sh [--panel] OUT.png [SECONDS]}")
 seconds=${2:-4}
 bin=$pelvanto_program
 [ -x "$bin" ] || build_targets pelvanto
@@ -16,6 +19,10 @@ shoot() {
   start_program
   wait_for_window
   [ -n "$wid" ] || { echo "screenshot: the window did not appear" >&2; cat "$dir/stderr.txt" >&2; kill "$pid"; exit 1; }
+  if [ -n "$keys" ]; then
+    sleep 0.5
+    xdotool windowactivate --sync "$wid" key $keys 2>/dev/null
+  fi
   sleep "$seconds"
   # Under Xvfb the GL window may have a DirectColor visual; -depth 8 keeps the PNG 8-bit.
   import -window "$wid" -depth 8 "$out"
@@ -25,5 +32,5 @@ shoot() {
   echo "screenshot: $out"
 }
 export -f shoot
-export bin out seconds
+export bin out seconds keys
 exec bash "$pelvanto_root/tools/with_display.sh" bash -c '. "$0"; shoot' "$pelvanto_root/tools/lib/window.sh"

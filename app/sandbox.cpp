@@ -1,0 +1,216 @@
+// The sandbox's keys and what they do: pause, single ticks, restarts, reading the constants
+// again, the frame as PNG, and the panel.
+
+#include "app/sandbox.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <new>
+
+#include "app/main_dlg.h"
+#include "config/constants.h"
+#include "platform/ui_input.h"
+#include "render/frame_read.h"
+#include "render/scene.h"
+#include "render/ui_draw.h"
+#include "ui/panel.h"
+
+namespace pelvanto {
+
+namespace {
+
+// Said in the panel, where the user looks, and on standard error, where scripts do.
+void report(CMainDlg& dlg, const std::string& line) {
+    dlg.panel.message = line;
+    std::fprintf(stderr, "pelvanto: %s\n", line.c_str());
+}
+
+}  // namespace
+
+void CMainDlg::OnKeyDown(unsigned key, unsigned modifiers, bool repeat) {
+    // Held down, only N repeats: one tick per repeat.
+    if (repeat && key != platform::keyN) return;
+    switch (key) {
+        case platform::keySpace:
+            paused = !paused;
+            return;
+        case platform::keyN:
+            if (paused) runTick();
+            return;
+        case platform::keyR: {
+            std::uint32_t next = seed;
+            if (modifiers & platform::modShift) {
+                next = clockSeed();
+                // Twice within a second the clock gives the same seed.
+                if (next == seed) next = seed + 1;
+            }
+            restart(next);
+            return;
+        }
+        case platform::keyF1:
+            showPanel(!panelShown);
+            return;
+        case platform::keyF5:
+            reloadConstants();
+            return;
+        case platform::keyF12:
+            saveFrame();
+            return;
+        default:
+            return;
+    }
+}
+
+void CMainDlg::buildWorld(std::uint32_t newSeed) {
+    const int threads = world.stepThreads;
+    // A fresh World in place: bodies, drag, step buffers and all start anew.
+    world.~World();
+    new (&world) World();
+    world.stepThreads = threads;
+    world.build(newSeed);
+    seed = newSeed;
+    tick = 0;
+}
+
+void CMainDlg::restart(std::uint32_t newSeed) {
+    constants = panel.pending;
+    buildWorld(newSeed);
+    const platform::Rect client = platform::clientRect(window());
+    // The box may have changed size; a fitted view follows it.
+    if (glContext) applyProjection(client.width(), client.height());
+    OnPaint();
+}
+
+void CMainDlg::reloadConstants() {
+    // As at start: the defaults, then what the file sets.
+    Constants fresh;
+    if (!readConstantsFile(constantsPath, fresh)) {
+        report(*this, "cannot open " + constantsPath + "; the constants and the world are unchanged");
+        return;
+    }
+    const std::string sizeError = worldSizeError(fresh);
+    if (!sizeError.empty()) {
+        report(*this, sizeError + "; the constants and the world are unchanged");
+        return;
+    }
+    for (const std::string& line : constantWarnings(fresh)) std::fprintf(stderr, "%s\n", line.c_str());
+    panel.pending = fresh;
+    restart(seed);
+    panel.message = "read " + constantsPath + " again";
+}
+
+void CMainDlg::saveConstants() {
+    std::string error;
+    if (writeConstantsFile(constantsPath, constants, error)) panel.message = "saved to " + constantsPath;
+    else report(*this, error);
+}
+
+void CMainDlg::saveFrame() {
+    const platform::Rect client = platform::clientRect(window());
+    if (!glContext || client.width() <= 0 || client.height() <= 0) {
+        report(*this, "no picture to save while the window shows none; nothing was written");
+        return;
+    }
+    frameShotDue = true;
+    OnPaint();
+}
+
+void CMainDlg::showPanel(bool show) {
+    if (show && !uiStarted) {
+        if (!glContext) {
+            std::fprintf(stderr, "pelvanto: the panel needs OpenGL, which this window has not\n");
+            return;
+        }
+        createUiContext();
+        uiStarted = true;
+        if (!platform::startUiInput(window()) || !startUiRender()) {
+            std::fprintf(stderr, "pelvanto: the panel cannot start: %s\n", platform::lastError().c_str());
+            stopPanel(*this);
+            return;
+        }
+    }
+    if (!uiStarted) return;
+    // The figures of a panel shown again start afresh, not from before it was hidden.
+    if (show && !panelShown) panel.times = RecentTimes{};
+    panelShown = show;
+    platform::feedUiInput(window(), show);
+    OnPaint();
+}
+
+void CMainDlg::applyProjection(int cx, int cy) {
+    viewScale = 1;
+    // Scaled down only, aspect kept; a box that fits stays 1:1.
+    if (panel.fitBox && cx > 0 && cy > 0 && constants._W > 0 && constants._H > 0)
+        viewScale = std::min({1.0, cx / constants._W, cy / constants._H});
+    setProjection(cx, cy, viewScale);
+}
+
+void paintSandboxFrame(CMainDlg& dlg) {
+    drawWorld(dlg.world);
+    PanelAction action = PanelAction::none;
+    const bool fitBefore = dlg.panel.fitBox;
+    if (dlg.panelShown) {
+        newUiRenderFrame();
+        platform::newUiInputFrame();
+        PanelFacts facts;
+        facts.bodies = dlg.world.bodies.size();
+        facts.seed = dlg.seed;
+        facts.tick = dlg.tick;
+        facts.paused = dlg.paused;
+        facts.stepThreads = dlg.world.stepThreads;
+        action = buildPanel(dlg.panel, constants, facts);
+        drawUi();
+    }
+    const platform::Rect client = platform::clientRect(dlg.window());
+    if (dlg.frameShotDue) {
+        dlg.frameShotDue = false;
+        std::string line;
+        const bool saved = saveFramePicture(readFramePixels(client.width(), client.height()), dlg.seed,
+                                            dlg.tick, line);
+        if (saved) dlg.panel.message = line;
+        else report(dlg, line);
+    }
+    presentFrame(dlg.windowDc);
+    if (dlg.panel.fitBox != fitBefore) dlg.applyProjection(client.width(), client.height());
+    if (action == PanelAction::save) dlg.saveConstants();
+    if (action == PanelAction::restart) dlg.restart(dlg.seed);
+}
+
+void stopPanel(CMainDlg& dlg) {
+    if (!dlg.uiStarted) return;
+    stopUiRender();
+    platform::stopUiInput(dlg.window());
+    destroyUiContext();
+    dlg.uiStarted = false;
+    dlg.panelShown = false;
+}
+
+bool saveFramePicture(const RgbaImage& image, std::uint32_t seed, std::uint64_t tick, std::string& report) {
+    const std::string base = "pelvanto-" + std::to_string(seed) + "-" + std::to_string(tick);
+    for (int n = 0; n < 10000; ++n) {
+        const std::string name = base + (n ? "-" + std::to_string(n) : std::string()) + ".png";
+        // "x" claims the name: an existing file is never opened for writing.
+        std::FILE* claim = std::fopen(name.c_str(), "wx");
+        if (!claim) {
+            if (errno == EEXIST) continue;
+            report = "cannot write " + name + " in the working directory: " + std::strerror(errno) +
+                     "; no picture saved";
+            return false;
+        }
+        std::fclose(claim);
+        std::string error;
+        if (!writePng(name, image, error)) {
+            std::remove(name.c_str());
+            report = error + "; no picture saved";
+            return false;
+        }
+        report = "saved " + name;
+        return true;
+    }
+    report = "every name from " + base + ".png to " + base + "-9999.png is taken; no picture saved";
+    return false;
+}
+
+}  // namespace pelvanto

@@ -1,0 +1,30 @@
+#pragma once
+// The sandbox around the main window: its keys, restarts, the constants file, frame pictures
+// and the panel's frame. Shared by main_dlg.cpp and sandbox.cpp only.
+
+#include <cstdint>
+#include <string>
+
+#include "image/png_file.h"
+
+namespace pelvanto {
+
+class CMainDlg;
+
+// Seconds on the steady clock.
+double nowSeconds();
+// A seed from the wall clock, for a start without --seed and for Shift+R.
+std::uint32_t clockSeed();
+
+// A frame with more than the world in it: the panel over it, or the picture F12 asked for
+// taken before it is presented.
+void paintSandboxFrame(CMainDlg& dlg);
+// Shuts the panel's UI down while the GL context is still current.
+void stopPanel(CMainDlg& dlg);
+
+// Writes `image` as pelvanto-SEED-TICK.png in the working directory, or with -1, -2, ... added
+// when that name is taken; never over a file. `report` names the file written, or says why
+// none was, and that nothing else changed.
+bool saveFramePicture(const RgbaImage& image, std::uint32_t seed, std::uint64_t tick, std::string& report);
+
+}  // namespace pelvanto

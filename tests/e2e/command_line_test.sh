@@ -1,0 +1,52 @@
+#!/usr/bin/env bash
+# The desktop program's command line, as a table: each row's exit status, the stream that
+# speaks and its first line. Run without a display, so a row that made a window would end
+# with status 1 and "cannot open the main window" instead.
+# Usage: command_line_test.sh PELVANTO_BINARY
+set -uo pipefail
+bin=$(realpath "$1")
+preload=(${PELVANTO_PRELOAD:+"LD_PRELOAD=$PELVANTO_PRELOAD"})
+dir=$(mktemp -d /tmp/pelvanto-cli-XXXXXX)
+trap 'rm -rf "$dir"' EXIT
+cd "$dir"
+usage=$("$bin" --help)
+failed=0
+
+# status | stream | first line | arguments
+rows=(
+  "0|out|usage: pelvanto [--config FILE] [--seed N]|--help"
+  "0|out|usage: pelvanto [--config FILE] [--seed N]|-h"
+  "0|out|pelvanto 0.2.0|--version"
+  "0|out|usage: pelvanto|--seed 5 --help"
+  "2|err|pelvanto: unknown option --bogus|--bogus"
+  "2|err|pelvanto: unknown option seed|seed 5"
+  "2|err|pelvanto: --seed needs an argument|--seed"
+  "2|err|pelvanto: --config needs an argument|--config"
+  "2|err|pelvanto: --seed -1 is not a number from 0 to 4294967295|--seed -1"
+  "2|err|pelvanto: --seed 4294967296 is not a number from 0 to 4294967295|--seed 4294967296"
+  "2|err|pelvanto: --seed 12x is not a number from 0 to 4294967295|--seed 12x"
+  "2|err|pelvanto: --seed  is not a number from 0 to 4294967295|--seed="
+  "2|err|pelvanto: unknown option --bogus|--help --bogus"
+  "1|err|pelvanto: cannot open the main window|--seed 4294967295 --config none.ini"
+)
+for row in "${rows[@]}"; do
+  IFS='|' read -r want stream line args <<<"$row"
+  # "--seed=" stands for --seed with an empty value.
+  if [ "$args" = "--seed=" ]; then set -- --seed ""; else read -ra words <<<"$args"; set -- "${words[@]}"; fi
+  env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER "${preload[@]}" "$bin" "$@" >out.txt 2>err.txt
+  got=$?
+  speaks=$([ "$stream" = out ] && echo out.txt || echo err.txt)
+  quiet=$([ "$stream" = out ] && echo err.txt || echo out.txt)
+  problem=
+  [ "$got" -eq "$want" ] || problem="status $got, want $want"
+  [[ "$(head -1 "$speaks")" == "$line"* ]] || problem="$problem; first line \"$(head -1 "$speaks")\""
+  [ -s "$quiet" ] && problem="$problem; the other stream says \"$(head -1 "$quiet")\""
+  # A refused command line says one line, then the usage.
+  if [ "$want" -eq 2 ] && [ "$(tail -n +2 err.txt)" != "$usage" ]; then problem="$problem; no usage after the line"; fi
+  if [ -n "$problem" ]; then
+    echo "command_line_test: pelvanto $args: $problem" >&2; failed=1
+  else
+    echo "command_line_test: pelvanto $args: ok"
+  fi
+done
+exit "$failed"

@@ -1,0 +1,32 @@
+#pragma once
+// The sandbox panel's widgets, drawn with Dear ImGui's own API alone: the figures, every
+// constant with its meaning, the view option and the Save and Restart buttons. The platform
+// layer feeds ImGui its input and render/ draws what it builds.
+
+#include <cstdint>
+
+#include "ui/panel_model.h"
+
+namespace pelvanto {
+
+// The running world's facts the panel shows.
+struct PanelFacts {
+    std::size_t bodies = 0;
+    std::uint32_t seed = 0;
+    std::uint64_t tick = 0;
+    bool paused = false;
+    int stepThreads = 0;  // 0: picked by the world's size
+};
+
+// What a button of the panel asks the window to do.
+enum class PanelAction { none, save, restart };
+
+// Makes the UI's context: no settings file, no log file, the dark style.
+void createUiContext();
+void destroyUiContext();
+
+// Begins the UI frame and builds the panel in it, after the platform and the renderer have
+// begun theirs; render/ ends and draws it. Edits go through setPanelConstant.
+PanelAction buildPanel(PanelModel& model, Constants& live, const PanelFacts& facts);
+
+}  // namespace pelvanto

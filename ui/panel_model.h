@@ -1,0 +1,64 @@
+#pragma once
+// What the sandbox panel shows and changes, kept apart from its widgets so that it can be
+// driven and tested without a window: the constants being edited, the refusal of values that
+// would break the world, and the tick and frame figures of the last whole second.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "config/constants.h"
+
+namespace pelvanto {
+
+// One constant of consts.ini as the panel offers it.
+struct PanelConstant {
+    const char* name;
+    const char* meaning;  // one line, with the unit
+    bool atRestart;       // fixed when the World is built: waits for a restart
+};
+
+// Every key of consts.ini, in the file's table order.
+const std::vector<PanelConstant>& panelConstants();
+
+// Sums over one second of ticks and frames, in seconds.
+struct TimeSums {
+    std::uint64_t ticks = 0;
+    std::uint64_t frames = 0;
+    double stepSeconds = 0;
+    double stepMax = 0;
+    double frameSeconds = 0;
+    double frameMax = 0;
+};
+
+// The figures of the last whole second, and the sums of the second under way. Samples come
+// only while the panel shows; it starts a fresh record each time it is shown.
+struct RecentTimes {
+    double secondStart = -1;  // steady-clock seconds; negative before the first sample
+    TimeSums current;
+    TimeSums last;
+    double lastSpan = 0;      // length of the second that `last` covers, seconds
+
+    void addTick(double now, double stepSeconds);
+    void addFrame(double now, double frameSeconds);
+};
+
+struct PanelModel {
+    // The values the panel shows: the running ones, and those waiting for a restart.
+    Constants pending;
+    bool fitBox = false;      // scale a box larger than the window down to fit
+    std::string message;      // the last refusal or report, shown until the next one
+    RecentTimes times;
+    // The numbers in the panel's fields, by panelConstants() order, while they are typed.
+    std::vector<double> fields;
+};
+
+// Sets constant `name` to `value`: at once in `live` for a coefficient, in `pending` alone for
+// one fixed at build. A value that would break the world is refused: false, `model.message`
+// says why, and nothing changes.
+bool setPanelConstant(PanelModel& model, Constants& live, const char* name, double value);
+
+// Whether the constant's shown value waits for a restart to take effect.
+bool isPending(const PanelModel& model, const Constants& live, const PanelConstant& constant);
+
+}  // namespace pelvanto
