@@ -2,8 +2,6 @@
 
 #include "app/main_dlg.h"
 
-#include <GL/gl.h>
-
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -72,10 +70,7 @@ bool CMainDlg::OnInitDialog() {
 
     // Without a context the calls below do nothing and the window stays without a picture.
     initGl(window(), *this);
-    buildCircleList();
-    glEnable(GL_LINE_SMOOTH);
-    glEnable(GL_POINT_SMOOTH);
-    glEnable(GL_POLYGON_SMOOTH);
+    prepareSceneState();
     // The outer size until the first size change brings the client size.
     const platform::Rect outer = platform::windowRect(window());
     setProjection(outer.width(), outer.height());

@@ -47,6 +47,11 @@ bool loadConstants(const std::string& path);
 // Reads key-value tokens from `in` into `into`, by the rules of consts.ini.
 void readConstants(std::istream& in, Constants& into);
 
+// Sets the constant whose consts.ini key is `name` from `text`, a number by the rules of
+// consts.ini that must fill the whole text. False, with `into` unchanged, when `name` is no
+// key of the file or `text` is no number of the constant's kind within its range.
+bool readConstantValue(const std::string& name, const std::string& text, Constants& into);
+
 // The kind of a constant, for printing and parsing.
 enum class ConstantType { Int, Real };
 

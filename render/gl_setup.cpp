@@ -94,6 +94,13 @@ void buildCircleList() {
     glEndList();
 }
 
+void prepareSceneState() {
+    buildCircleList();
+    glEnable(GL_LINE_SMOOTH);
+    glEnable(GL_POINT_SMOOTH);
+    glEnable(GL_POLYGON_SMOOTH);
+}
+
 void releaseGl(platform::Window& window, GlBinding& gl) {
     // The list goes while its context is still current.
     glDeleteLists(circleList, 1);

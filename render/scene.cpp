@@ -28,6 +28,11 @@ std::array<std::uint8_t, 3> nodeColour(int k) {
 }
 
 void drawScene(const World& world, platform::DeviceContext* windowDc) {
+    drawFrame(world);
+    platform::swapBuffers(windowDc);
+}
+
+void drawFrame(const World& world) {
     // The clear colour is set anew every frame.
     glClearColor(0.2f, 0.0f, 0.2f, 1.0f);
     glClear(GL_COLOR_BUFFER_BIT);
@@ -35,7 +40,6 @@ void drawScene(const World& world, platform::DeviceContext* windowDc) {
     for (const Chain& chain : world.chains) drawChain(chain);
     drawBalls(world.balls);
     glFlush();
-    platform::swapBuffers(windowDc);
 }
 
 void drawWalls() {

@@ -15,6 +15,8 @@ std::array<std::uint8_t, 3> nodeColour(int k);
 
 // Background, walls, every chain, every ball; then flushes and presents through windowDc.
 void drawScene(const World& world, platform::DeviceContext* windowDc);
+// The same frame without presenting it: what offscreen pictures read back.
+void drawFrame(const World& world);
 // The right wall at x = _W and the ceiling at y = _H, in yellow.
 void drawWalls();
 // Cyan links to each node's predecessor, then the node disks in chain order.
