@@ -50,23 +50,24 @@ bool CMainDlg::OnInitDialog() {
     platform::setIcon(window(), platform::IconKind::Big, appIcon);
     platform::setIcon(window(), platform::IconKind::Small, appIcon);
 
+    // A recording brings its own constants; --config cannot go with it.
+    if (!tape.loadReplay(appOptions)) return endAtStart(2);
     if (appOptions.configPath) {
         if (!loadConstants(*appOptions.configPath))
             std::fprintf(stderr, "pelvanto: cannot open --config %s; using the defaults\n",
                          appOptions.configPath->c_str());
-    } else {
+    } else if (!appOptions.replayPath) {
         loadConstants();
     }
     for (const std::string& line : constantWarnings(constants)) std::fprintf(stderr, "%s\n", line.c_str());
     const std::string sizeError = worldSizeError(constants);
     if (!sizeError.empty()) {
         std::fprintf(stderr, "%s\n", sizeError.c_str());
-        exitStatus = 1;
-        EndDialog(static_cast<int>(platform::commandCancel));
-        return true;
+        return endAtStart(1);
     }
-    if (appOptions.seed) world.build(*appOptions.seed);
-    else world.build();
+    const std::uint32_t seed = tape.seed(appOptions);
+    world.build(seed);
+    if (!tape.start(appOptions, world, seed)) return endAtStart(2);
 
     // Without a context the calls below do nothing and the window stays without a picture.
     initGl(window(), *this);
@@ -79,7 +80,15 @@ bool CMainDlg::OnInitDialog() {
     return true;
 }
 
+bool CMainDlg::endAtStart(int status) {
+    exitStatus = status;
+    EndDialog(static_cast<int>(platform::commandCancel));
+    return true;
+}
+
 bool CMainDlg::DestroyWindow() {
+    // The end line of --record and the state of --final-state, when the run got under way.
+    if (exitStatus == 0 && !tape.end(world, appOptions)) exitStatus = 1;
     releaseGl(window(), *this);
     return platform::Dialog::DestroyWindow();
 }
@@ -158,7 +167,9 @@ const platform::Icon* CMainDlg::OnQueryDragIcon() { return appIcon; }
 
 void CMainDlg::OnTimer(unsigned) {
     const double start = stats.enabled ? nowSeconds() : 0.0;
+    tape.beforeStep(world);
     world.step();
+    tape.afterStep(world);
     if (stats.enabled) {
         const double end = nowSeconds();
         if (stats.ticks == 0) stats.firstTick = start;

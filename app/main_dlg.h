@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "app/mouse.h"
+#include "app/run_tape.h"
 #include "platform/dialog.h"
 #include "render/gl_setup.h"
 #include "sim/world.h"
@@ -50,9 +51,13 @@ public:
     void OnMouseMove(unsigned flags, Point point);
     bool OnEraseBkgnd(platform::PaintCycle* dc);
     void OnSize(unsigned type, int cx, int cy);
+    // Ends the dialog before it shows, the process exiting with `status`.
+    bool endAtStart(int status);
 
     const platform::Icon* appIcon = nullptr;
     World world;
+    // What --record, --replay and --final-state do with the run.
+    RunTape tape;
     // 1 when start-up refused the constants; the process exits with it.
     int exitStatus = 0;
     TickStats stats;
