@@ -25,6 +25,7 @@ class OffscreenCanvas {};
 
 namespace {
 
+#if PELVANTO_HAS_OFFSCREEN
 // Whether a file can be made at `path`: its folder exists and may be written.
 bool canCreate(const std::string& path, std::string& error) {
     std::filesystem::path parent = std::filesystem::path(path).parent_path();
@@ -41,6 +42,7 @@ bool canCreate(const std::string& path, std::string& error) {
     }
     return true;
 }
+#endif
 
 }  // namespace
 

@@ -4,6 +4,8 @@ set -uo pipefail
 sim=$(realpath "$1")
 # "pictures" when the runner was built with the offscreen renderer, "no-pictures" otherwise.
 pictures=${2:-no-pictures}
+# The sanitizer build keeps the GL driver loaded for the leak check (tests/sanitizer_env.cmake).
+preload=(${PELVANTO_PRELOAD:+"LD_PRELOAD=$PELVANTO_PRELOAD"})
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 cd "$work"
@@ -14,7 +16,7 @@ fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 expect_status() {
   local name=$1 want=$2
   shift 2
-  "$sim" "$@" >out 2>err </dev/null
+  env "${preload[@]}" "$sim" "$@" >out 2>err </dev/null
   local got=$?
   [ "$got" -eq "$want" ] || fail "$name: exit status $got, expected $want ($(head -c 300 err))"
 }
