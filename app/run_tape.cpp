@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <filesystem>
 
 #include "config/constants.h"
 #include "replay/world_state.h"
@@ -37,6 +38,13 @@ std::uint32_t RunTape::seed(const AppOptions& options) const {
 bool RunTape::start(const AppOptions& options, World& world, std::uint32_t seed) {
     if (options.recordPath) {
         std::string error;
+        // Recording into the file being replayed would empty it before the replay ends.
+        std::error_code ec;
+        if (options.replayPath && std::filesystem::equivalent(*options.recordPath, *options.replayPath, ec)) {
+            std::fprintf(stderr, "pelvanto: --record %s is the --replay file; it would be overwritten; exiting\n",
+                         options.recordPath->c_str());
+            return false;
+        }
         if (!writer.open(*options.recordPath, seed, constants, error)) {
             std::fprintf(stderr, "pelvanto: --record: %s; exiting\n", error.c_str());
             return false;

@@ -6,6 +6,7 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <iterator>
 
 #include "app/options.h"
 #include "image/png_file.h"
@@ -118,13 +119,36 @@ TEST_F(ReplayWindowTest, ReplayKeepsTheMouseOutUntilItsEndTick) {
     EXPECT_EQ(held[9], dlg.world.bodies[0]) << "live after the end tick";
 }
 
-TEST_F(ReplayWindowTest, BrokenReplayEndsTheProgramWithStatus2) {
-    std::ofstream("bad.replay") << "pelvanto-replay 1\nseed 4\nat 0 jump\nend 1\n";
-    appOptions.replayPath = (folder / "bad.replay").string();
-    ScriptedDlg dlg;
-    dlg.DoModal();
-    EXPECT_EQ(dlg.exitStatus, 2);
-    EXPECT_EQ(dlg.ticks, 0);
+// Each ends the program before its first tick with status 2 and leaves the replay file whole.
+TEST_F(ReplayWindowTest, BrokenReplayOrUnwritableRecordEndsTheProgramWithStatus2) {
+    const std::string good = "pelvanto-replay 1\nseed 4\nat 0 release\nend 1\n";
+    struct Case {
+        const char* name;
+        std::string replay;  // the text of run.replay, or empty for no --replay
+        const char* record;  // --record, or null
+    };
+    const Case cases[] = {
+        {"unknown event", "pelvanto-replay 1\nseed 4\nat 0 jump\nend 1\n", nullptr},
+        {"record into a missing folder", "", "no/such/folder/run.replay"},
+        {"record over the replay", good, "./run.replay"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        appOptions = AppOptions{};
+        if (!c.replay.empty()) {
+            std::ofstream("run.replay") << c.replay;
+            appOptions.replayPath = "run.replay";
+        }
+        if (c.record) appOptions.recordPath = c.record;
+        ScriptedDlg dlg;
+        dlg.DoModal();
+        EXPECT_EQ(dlg.exitStatus, 2);
+        EXPECT_EQ(dlg.ticks, 0);
+        if (!c.replay.empty()) {
+            std::ifstream in("run.replay");
+            EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), c.replay);
+        }
+    }
 }
 
 }  // namespace
