@@ -35,6 +35,7 @@ replays_to() {
   cmp -s replayed.txt "$2" || fail "the replay of $1 differs from the live state $2 ($(diff replayed.txt "$2" | head -4))"
 }
 
+started=$(date +%s%N)
 start_program --seed 7 --record live.replay --final-state live-state.txt
 wait_for_window
 [ -n "$wid" ] || fail "no window titled \"Pelvanto THE GAME\" appeared"
@@ -50,6 +51,7 @@ sleep 0.3
 # A press on empty space writes nothing.
 xdotool mousemove --window "$wid" 700 60 click 1
 sleep 0.5
+live_ms=$((($(date +%s%N) - started) / 1000000))
 ends_by TERM
 
 [ "$(head -n 2 live.replay)" = "$(printf 'pelvanto-replay 1\nseed 7')" ] || fail "header: $(head -n 2 live.replay)"
@@ -66,15 +68,14 @@ end_tick=$(tail -n 1 live.replay | cut -d' ' -f2)
 
 # The program replays the recording and goes on live; recorded again, the run begins with
 # the same events, and the mouse during the replay changes nothing.
+# The replay runs at the live run's pace: given as long again and two seconds, it has passed
+# its end tick.
+started=$(date +%s%N)
 start_program --replay live.replay --record again.replay --final-state again-state.txt
 wait_for_window
 [ -n "$wid" ] || fail "replay: no window appeared"
 xdotool mousemove --window "$wid" 400 300 click 1
-for _ in $(seq 100); do
-  [ "$(grep -c '^at' again.replay)" -ge "$(grep -c '^at' live.replay)" ] && break
-  sleep 0.1
-done
-sleep 1
+while [ $((($(date +%s%N) - started) / 1000000)) -lt $((live_ms + 2000)) ]; do sleep 0.1; done
 ends_by TERM
 diff <(grep '^at' live.replay) <(grep '^at' again.replay) >/dev/null || fail "replay: the events recorded again differ"
 again_tick=$(tail -n 1 again.replay | cut -d' ' -f2)
