@@ -74,8 +74,13 @@ started=$(date +%s%N)
 start_program --replay live.replay --record again.replay --final-state again-state.txt
 wait_for_window
 [ -n "$wid" ] || fail "replay: no window appeared"
-xdotool mousemove --window "$wid" 400 300 click 1
-while [ $((($(date +%s%N) - started) / 1000000)) -lt $((live_ms + 2000)) ]; do sleep 0.1; done
+elapsed_ms() { echo $((($(date +%s%N) - started) / 1000000)); }
+# Clicks where the ball came to rest, well before the end tick, must change nothing.
+while [ "$(elapsed_ms)" -lt $((live_ms * 6 / 10)) ]; do
+  xdotool mousemove --window "$wid" "$x" "$y" click 1
+  sleep 0.3
+done
+while [ "$(elapsed_ms)" -lt $((live_ms + 2000)) ]; do sleep 0.1; done
 ends_by TERM
 diff <(grep '^at' live.replay) <(grep '^at' again.replay) >/dev/null || fail "replay: the events recorded again differ"
 again_tick=$(tail -n 1 again.replay | cut -d' ' -f2)
