@@ -52,28 +52,29 @@ bool CMainDlg::OnInitDialog() {
     platform::setIcon(window(), platform::IconKind::Small, appIcon);
 
     constantsPath = appOptions.configPath ? *appOptions.configPath : "consts.ini";
+    // A recording brings its own constants; --config cannot go with it.
+    if (!tape.loadReplay(appOptions)) return endAtStart(2);
     if (appOptions.configPath) {
         if (!loadConstants(*appOptions.configPath))
             std::fprintf(stderr, "pelvanto: cannot open --config %s; using the defaults\n",
                          appOptions.configPath->c_str());
-    } else {
+    } else if (!appOptions.replayPath) {
         loadConstants();
     }
     for (const std::string& line : constantWarnings(constants)) std::fprintf(stderr, "%s\n", line.c_str());
     const std::string sizeError = worldSizeError(constants);
     if (!sizeError.empty()) {
         std::fprintf(stderr, "%s\n", sizeError.c_str());
-        exitStatus = 1;
-        EndDialog(static_cast<int>(platform::commandCancel));
-        return true;
+        return endAtStart(1);
     }
     panel.pending = constants;
-    buildWorld(appOptions.seed ? *appOptions.seed : clockSeed());
+    const std::uint32_t startSeed = tape.seed(appOptions);
+    buildWorld(startSeed);
+    if (!tape.start(appOptions, world, startSeed)) return endAtStart(2);
 
     // Without a context the calls below do nothing and the window stays without a picture.
     initGl(window(), *this);
-    buildCircleList();
-    enableSmoothing();
+    prepareSceneState();
     // The outer size until the first size change brings the client size.
     const platform::Rect outer = platform::windowRect(window());
     setProjection(outer.width(), outer.height());
@@ -82,8 +83,16 @@ bool CMainDlg::OnInitDialog() {
     return true;
 }
 
+bool CMainDlg::endAtStart(int status) {
+    exitStatus = status;
+    EndDialog(static_cast<int>(platform::commandCancel));
+    return true;
+}
+
 bool CMainDlg::DestroyWindow() {
     stopPanel(*this);
+    // The end line of --record and the state of --final-state, when the run got under way.
+    if (exitStatus == 0 && !tape.end(world, appOptions)) exitStatus = 1;
     releaseGl(window(), *this);
     return platform::Dialog::DestroyWindow();
 }
@@ -177,8 +186,10 @@ void CMainDlg::OnTimer(unsigned) {
 void CMainDlg::runTick() {
     const bool timed = stats.enabled || panelShown;
     const double start = timed ? nowSeconds() : 0.0;
+    tape.beforeStep(world);
     world.step();
     ++tick;
+    tape.afterStep(world);
     if (timed) {
         const double end = nowSeconds();
         if (panelShown) panel.times.addTick(start, end - start);

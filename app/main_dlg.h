@@ -8,6 +8,7 @@
 #include <string>
 
 #include "app/mouse.h"
+#include "app/run_tape.h"
 #include "platform/dialog.h"
 #include "render/gl_setup.h"
 #include "sim/world.h"
@@ -83,7 +84,11 @@ public:
     bool frameShotDue = false;
     double viewScale = 1;    // window pixels per box pixel
     PanelModel panel;
+    // What --record, --replay and --final-state do with the run.
+    RunTape tape;
     std::string constantsPath;  // the file the constants come from: --config FILE or consts.ini
+    // Ends the dialog before it shows, the process exiting with `status`.
+    bool endAtStart(int status);
     // 1 when start-up refused the constants; the process exits with it.
     int exitStatus = 0;
     TickStats stats;

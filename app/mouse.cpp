@@ -39,36 +39,32 @@ Body* pickBall(std::vector<Body>& balls, const Vector3& point, double radius) {
 }
 
 void CMainDlg::OnLButtonDown(unsigned, Point point) {
+    if (tape.ignoresMouse()) return Default();
     const Vector3 p = boxPoint(platform::clientRect(window()).height(), point, viewScale);
-    // A body still held from a drag whose release went to another window is let go first,
-    // so at most one body is ever marked dragged.
-    if (world.dragged) world.dragged->dragged = false;
     Body* picked = nullptr;
     for (Chain& chain : world.chains) {
         picked = pickNode(chain, p, pickRadius);
         if (picked) break;
     }
     if (!picked) picked = pickBall(world.balls, p, pickRadius);
-    world.dragged = picked;
-    if (picked) {
-        picked->dragged = true;
-        picked->target = Vector3{p.x, p.y, 0};
-    }
+    // A body still held from a drag whose release went to another window is let go first,
+    // so at most one body is ever marked dragged; a press on no body only lets go.
+    tape.apply(world, picked ? ReplayEvent{0, ReplayEventKind::Press, bodyIndex(world, picked), p.x, p.y}
+                             : ReplayEvent{0, ReplayEventKind::Release});
     // Moves and the release reach the window even outside it while the button is held.
     platform::setCapture(window());
     Default();
 }
 
 void CMainDlg::OnLButtonUp(unsigned, Point) {
-    if (world.dragged) world.dragged->dragged = false;
-    world.dragged = nullptr;
+    if (!tape.ignoresMouse()) tape.apply(world, ReplayEvent{0, ReplayEventKind::Release});
     platform::releaseCapture(window());
     Default();
 }
 
 void CMainDlg::OnMouseMove(unsigned, Point point) {
     const Vector3 p = boxPoint(platform::clientRect(window()).height(), point, viewScale);
-    if (world.dragged) world.dragged->target = Vector3{p.x, p.y, 0};
+    if (!tape.ignoresMouse()) tape.apply(world, ReplayEvent{0, ReplayEventKind::Move, 0, p.x, p.y});
     Default();
 }
 

@@ -9,13 +9,17 @@ namespace pelvanto {
 AppOptions appOptions;
 
 const char* appUsage() {
-    return "usage: pelvanto [--config FILE] [--seed N] [--record FILE] [--replay FILE] [--help] [--version]\n"
-           "  --config FILE   read constants from FILE instead of consts.ini in the working directory\n"
-           "  --seed N        seed of the start positions, 0 to 4294967295 (default: the clock)\n"
-           "  --record FILE   write the run, with every drag, to the replay file FILE\n"
-           "  --replay FILE   show the run recorded in FILE, then go on live\n"
-           "  --help          print this text and exit\n"
-           "  --version       print the version and exit\n";
+    return "usage: pelvanto [--config FILE] [--seed N] [--record FILE] [--replay FILE] [--final-state FILE]\n"
+           "                [--help] [--version]\n"
+           "  --config FILE       read constants from FILE instead of consts.ini in the working directory\n"
+           "  --seed N            seed of the start positions, 0 to 4294967295 (default: the clock)\n"
+           "  --record FILE       write the run, with every drag, to the replay file FILE as it goes;\n"
+           "                      pelvanto-sim --replay FILE runs it again to the same bits\n"
+           "  --replay FILE       show the run recorded in FILE, its seed and constants, ignoring the\n"
+           "                      mouse until its end tick, then go on live; not with --config or --seed\n"
+           "  --final-state FILE  on exit, write every body's state to FILE as pelvanto-sim prints it\n"
+           "  --help              print this text and exit\n"
+           "  --version           print the version and exit\n";
 }
 
 std::optional<AppOptions> parseAppOptions(const std::vector<std::string>& args, std::string& error) {
@@ -41,6 +45,8 @@ std::optional<AppOptions> parseAppOptions(const std::vector<std::string>& args, 
             if (!value(i, o.recordPath)) return std::nullopt;
         } else if (a == "--replay") {
             if (!value(i, o.replayPath)) return std::nullopt;
+        } else if (a == "--final-state") {
+            if (!value(i, o.finalStatePath)) return std::nullopt;
         } else if (a == "--seed") {
             std::optional<std::string> text;
             if (!value(i, text)) return std::nullopt;
@@ -54,6 +60,12 @@ std::optional<AppOptions> parseAppOptions(const std::vector<std::string>& args, 
             error = "unknown option " + a;
             return std::nullopt;
         }
+    }
+    // A recording brings its own seed and constants.
+    if (o.replayPath && (o.seed || o.configPath)) {
+        error = std::string("--replay takes the seed and the constants from its file; ") +
+                (o.seed ? "--seed" : "--config") + " cannot go with it";
+        return std::nullopt;
     }
     return o;
 }

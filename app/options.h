@@ -13,6 +13,7 @@ struct AppOptions {
     std::optional<std::uint32_t> seed;      // unset: the clock seeds the world
     std::optional<std::string> recordPath;  // write the run to this replay file
     std::optional<std::string> replayPath;  // show this recorded run, then go on live
+    std::optional<std::string> finalStatePath;  // write the bodies' state here on exit
     bool help = false;
     bool version = false;
 };

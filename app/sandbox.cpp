@@ -75,6 +75,7 @@ void CMainDlg::buildWorld(std::uint32_t newSeed) {
 }
 
 void CMainDlg::restart(std::uint32_t newSeed) {
+    tape.detach("the world was restarted");
     constants = panel.pending;
     buildWorld(newSeed);
     const platform::Rect client = platform::clientRect(window());

@@ -58,6 +58,10 @@ std::string constantsFileText(const Constants& c);
 // folder, then renamed over it, so that a reader sees the old file or the new one, whole.
 // On failure the file is untouched, and `error` names the file, the reason and that.
 bool writeConstantsFile(const std::string& path, const Constants& c, std::string& error);
+// Sets the constant whose consts.ini key is `name` from `text`, a number by the rules of
+// consts.ini that must fill the whole text. False, with `into` unchanged, when `name` is no
+// key of the file or `text` is no number of the constant's kind within its range.
+bool readConstantValue(const std::string& name, const std::string& text, Constants& into);
 
 // The kind of a constant, for printing and parsing.
 enum class ConstantType { Int, Real };

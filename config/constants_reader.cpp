@@ -5,6 +5,7 @@
 #include <charconv>
 #include <cstdint>
 #include <istream>
+#include <sstream>
 #include <streambuf>
 #include <system_error>
 
@@ -317,6 +318,24 @@ void readConstants(std::istream& in, Constants& into) {
     } else if (source.hasEnded()) {
         in.setstate(std::ios_base::eofbit);
     }
+}
+
+bool readConstantValue(const std::string& name, const std::string& text, Constants& into) {
+    const ConstantField* field = findFileField(name.data(), name.size());
+    if (!field) {
+        return false;
+    }
+    std::istringstream in(text);
+    Source source(in.rdbuf());
+    Constants read = into;
+    const bool parsed = field->key.type == ConstantType::Int ? parseInt(source, read.*field->intMember)
+                                                             : parseReal(source, read.*field->realMember);
+    // A number followed by anything, even a second number, is not the whole text.
+    if (!parsed || source.peek() != endOfInput) {
+        return false;
+    }
+    into = read;
+    return true;
 }
 
 }  // namespace pelvanto

@@ -101,6 +101,11 @@ void buildCircleList() {
     glEndList();
 }
 
+void prepareSceneState() {
+    buildCircleList();
+    enableSmoothing();
+}
+
 void releaseGl(platform::Window& window, GlBinding& gl) {
     // The list goes while its context is still current.
     glDeleteLists(circleList, 1);

@@ -47,6 +47,10 @@ void enableSmoothing();
 // drawing it once as it compiles. Needs a current context.
 void buildCircleList();
 
+// The state every frame is drawn with: the circle list and smoothing of lines, points and
+// polygons (the first chain drawn switches line smoothing off for good). Needs a current context.
+void prepareSceneState();
+
 // Deletes the circle list, releases and deletes the context and releases the device context,
 // in that order, and clears the handles. Before the window is destroyed.
 void releaseGl(platform::Window& window, GlBinding& gl);

@@ -1,5 +1,6 @@
 // pelvanto-sim: builds a World from the constants, runs ticks without a window and prints
-// every body's state, for scripting, regression checks and benchmarks.
+// every body's state, for scripting, regression checks and benchmarks. It also runs recorded
+// runs and draws pictures of them with the window's own drawing code, offscreen.
 
 #include <cerrno>
 #include <cstdio>
@@ -8,8 +9,11 @@
 #include <vector>
 
 #include "config/constants.h"
+#include "replay/replay_file.h"
+#include "replay/world_state.h"
 #include "sim/world.h"
 #include "tools/sim_options.h"
+#include "tools/sim_pictures.h"
 
 using namespace pelvanto;
 
@@ -23,14 +27,6 @@ int usageError(const std::string& message) {
 void printConstants() {
     for (const ConstantKey& key : constantKeys())
         std::printf("%s %s\n", key.name, formatConstant(constants, key).c_str());
-}
-
-void printBodies(const World& world) {
-    for (std::size_t i = 0; i < world.bodies.size(); ++i) {
-        const Body& b = *world.bodies[i];
-        std::printf("%zu %.17g %.17g %.17g %.17g %.17g %.17g\n", i, b.pos.x, b.pos.y, b.vel.x, b.vel.y,
-                    b.force.x, b.force.y);
-    }
 }
 
 }  // namespace
@@ -48,7 +44,17 @@ int main(int argc, char** argv) {
         return 0;
     }
 
-    if (options->configPath) {
+    // The run: a recording's, or the one the options describe.
+    Recording run;
+    if (options->replayPath) {
+        auto recording = readReplayFile(*options->replayPath, error);
+        if (!recording) {
+            std::fprintf(stderr, "pelvanto-sim: %s; stopping\n", error.c_str());
+            return 2;
+        }
+        run = std::move(*recording);
+        constants = run.constants;
+    } else if (options->configPath) {
         if (!loadConstants(*options->configPath)) {
             std::fprintf(stderr, "pelvanto-sim: cannot open --config %s: %s; stopping\n",
                          options->configPath->c_str(), std::strerror(errno));
@@ -67,22 +73,43 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "%s\n", sizeError.c_str());
         return 1;
     }
+    if (!options->replayPath) {
+        run.seed = options->seed;
+        run.endTick = options->ticks;
+        // Exactly what a mouse press on that body sets, before the first tick.
+        if (options->drag)
+            run.events.push_back(ReplayEvent{0, ReplayEventKind::Press, options->drag->index, options->drag->x,
+                                             options->drag->y});
+    }
 
     World world;
-    world.build(options->seed);
+    world.build(run.seed);
     world.setStepThreads(options->threads);
-    if (options->drag) {
-        const DragRequest& d = *options->drag;
-        if (d.index >= world.bodies.size())
-            return usageError("--drag index " + std::to_string(d.index) + " is out of range; the world has " +
-                              std::to_string(world.bodies.size()) + " bodies");
-        // Exactly what a mouse press on that body sets.
-        Body* body = world.bodies[d.index];
-        world.dragged = body;
-        body->dragged = true;
-        body->target = {d.x, d.y, 0};
+    if (options->drag && options->drag->index >= world.bodies.size())
+        return usageError("--drag index " + std::to_string(options->drag->index) + " is out of range; the world has " +
+                          std::to_string(world.bodies.size()) + " bodies");
+
+    SimPictures pictures;
+    if (!pictures.open(*options, error)) {
+        std::fprintf(stderr, "pelvanto-sim: %s; stopping\n", error.c_str());
+        return 2;
     }
-    for (std::uint64_t t = 0; t < options->ticks; ++t) world.step();
-    printBodies(world);
+    std::size_t next = applyEventsAt(world, run.events, 0, 0);
+    for (std::uint64_t t = 1; t <= run.endTick; ++t) {
+        world.step();
+        next = applyEventsAt(world, run.events, next, t);
+        if (!pictures.afterTick(world, t, error)) {
+            std::fprintf(stderr, "pelvanto-sim: %s; stopping\n", error.c_str());
+            return 2;
+        }
+    }
+    if (!pictures.atEnd(world, error)) {
+        std::fprintf(stderr, "pelvanto-sim: %s; stopping\n", error.c_str());
+        return 2;
+    }
+    if (!writeWorldState(stdout, world)) {
+        std::fprintf(stderr, "pelvanto-sim: cannot write the state to standard output: %s\n", std::strerror(errno));
+        return 1;
+    }
     return 0;
 }

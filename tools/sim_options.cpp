@@ -10,25 +10,61 @@ namespace {
 
 constexpr std::uint64_t maxThreads = 256;
 
+// "WxH", each side a whole number from 1 to maxPictureSide.
+bool parseSize(const std::string& text, int& width, int& height) {
+    const std::size_t x = text.find('x');
+    if (x == std::string::npos) return false;
+    std::uint64_t w = 0;
+    std::uint64_t h = 0;
+    if (!parseUnsignedArgument(text.substr(0, x), maxPictureSide, w) ||
+        !parseUnsignedArgument(text.substr(x + 1), maxPictureSide, h) || w == 0 || h == 0)
+        return false;
+    width = int(w);
+    height = int(h);
+    return true;
+}
+
 }  // namespace
 
 const char* simUsage() {
     return "usage: pelvanto-sim [--config FILE] [--seed N] [--ticks N] [--drag INDEX X Y] [--threads N] [--constants]\n"
-           "                    [--help] [--version]\n"
+           "                    [--png FILE] [--frames DIR] [--every N] [--size WxH] [--help] [--version]\n"
+           "       pelvanto-sim --replay FILE [--threads N] [--constants] [--png FILE] [--frames DIR] [--every N]\n"
+           "                    [--size WxH]\n"
            "  --config FILE     read constants from FILE instead of consts.ini in the working directory\n"
            "  --seed N          seed of the start positions, 0 to 4294967295 (default 1)\n"
            "  --ticks N         number of ticks of 30 substeps to run (default 1)\n"
            "  --drag INDEX X Y  drag body INDEX of the body list towards (X, Y) during every tick\n"
+           "  --replay FILE     run the recording in FILE (written by pelvanto --record, or by hand):\n"
+           "                    its seed, constants and mouse events; not with --config, --seed, --ticks\n"
+           "                    or --drag\n"
            "  --threads N       step on N threads, 1 to 256; 0 (default) picks by the world's size;\n"
            "                    every count prints the same bytes\n"
            "  --constants       print the effective constants and exit\n"
+           "  --png FILE        draw the final state as the window shows it into the PNG file FILE\n"
+           "  --frames DIR      draw DIR/frame-NNNNNN.png after every N-th tick (NNNNNN: the tick),\n"
+           "                    creating DIR; with --every N (default 1)\n"
+           "  --size WxH        client size of the window the pictures show, 1 to 8192 each\n"
+           "                    (default 804x592)\n"
            "  --version         print the version and exit\n"
-           "Prints one line per body after the ticks: INDEX x y vx vy fx fy\n";
+           "Prints one line per body after the ticks: INDEX x y vx vy fx fy\n"
+           "A replay file is text, one item a line:\n"
+           "  pelvanto-replay 1\n"
+           "  seed N\n"
+           "  KEY VALUE         any keys of consts.ini; the others keep their defaults\n"
+           "  at T press I X Y  after T ticks, take body I towards (X, Y) in box coordinates\n"
+           "  at T move X Y     after T ticks, move the held body's target\n"
+           "  at T release      after T ticks, let go\n"
+           "  end T             the run has T ticks; the last line\n";
 }
 
 std::optional<SimOptions> parseSimOptions(const std::vector<std::string>& args, std::string& error) {
     SimOptions o;
     const std::size_t n = args.size();
+    // The first of --config, --seed, --ticks and --drag seen: a replay brings its own.
+    std::string runOption;
+    bool sizeGiven = false;
+    bool everyGiven = false;
     auto need = [&](std::size_t i, std::size_t count) {
         if (i + count < n) return true;
         error = args[i] + " needs " + std::to_string(count) + (count == 1 ? " argument" : " arguments");
@@ -43,9 +79,11 @@ std::optional<SimOptions> parseSimOptions(const std::vector<std::string>& args, 
         } else if (a == "--constants") {
             o.printConstants = true;
         } else if (a == "--config") {
+            if (runOption.empty()) runOption = a;
             if (!need(i, 1)) return std::nullopt;
             o.configPath = args[++i];
         } else if (a == "--seed") {
+            if (runOption.empty()) runOption = a;
             if (!need(i, 1)) return std::nullopt;
             std::uint64_t v = 0;
             if (!parseUnsignedArgument(args[++i], std::numeric_limits<std::uint32_t>::max(), v)) {
@@ -54,6 +92,7 @@ std::optional<SimOptions> parseSimOptions(const std::vector<std::string>& args, 
             }
             o.seed = std::uint32_t(v);
         } else if (a == "--ticks") {
+            if (runOption.empty()) runOption = a;
             if (!need(i, 1)) return std::nullopt;
             if (!parseUnsignedArgument(args[++i], std::numeric_limits<std::uint64_t>::max(), o.ticks)) {
                 error = "--ticks " + args[i] + " is not a whole number of 0 or more";
@@ -68,6 +107,7 @@ std::optional<SimOptions> parseSimOptions(const std::vector<std::string>& args, 
             }
             o.threads = int(v);
         } else if (a == "--drag") {
+            if (runOption.empty()) runOption = a;
             if (!need(i, 3)) return std::nullopt;
             DragRequest d;
             if (!parseUnsignedArgument(args[i + 1], std::numeric_limits<std::uint64_t>::max(), d.index)) {
@@ -80,10 +120,45 @@ std::optional<SimOptions> parseSimOptions(const std::vector<std::string>& args, 
             }
             o.drag = d;
             i += 3;
+        } else if (a == "--replay" || a == "--png" || a == "--frames") {
+            if (!need(i, 1)) return std::nullopt;
+            std::optional<std::string>& into = a == "--replay" ? o.replayPath : a == "--png" ? o.pngPath : o.framesDir;
+            into = args[++i];
+            if (into->empty()) {
+                error = a + " needs a file name, not an empty one";
+                return std::nullopt;
+            }
+        } else if (a == "--every") {
+            if (!need(i, 1)) return std::nullopt;
+            everyGiven = true;
+            if (!parseUnsignedArgument(args[++i], std::numeric_limits<std::uint64_t>::max(), o.every) || o.every == 0) {
+                error = "--every " + args[i] + " is not a whole number of 1 or more";
+                return std::nullopt;
+            }
+        } else if (a == "--size") {
+            if (!need(i, 1)) return std::nullopt;
+            sizeGiven = true;
+            if (!parseSize(args[++i], o.width, o.height)) {
+                error = "--size " + args[i] + " is not WIDTHxHEIGHT with each from 1 to " + std::to_string(maxPictureSide);
+                return std::nullopt;
+            }
         } else {
             error = "unknown option " + a;
             return std::nullopt;
         }
+    }
+    if (o.replayPath && !runOption.empty()) {
+        error = "--replay takes the seed, the constants, the ticks and the drags from its file; " + runOption +
+                " cannot go with it";
+        return std::nullopt;
+    }
+    if (everyGiven && !o.framesDir) {
+        error = "--every needs --frames";
+        return std::nullopt;
+    }
+    if (sizeGiven && !o.pngPath && !o.framesDir) {
+        error = "--size needs --png or --frames";
+        return std::nullopt;
     }
     return o;
 }

@@ -14,12 +14,22 @@ struct DragRequest {
     double y = 0;
 };
 
+// The largest picture side; beyond it a frame no longer fits an offscreen surface.
+constexpr int maxPictureSide = 8192;
+
 struct SimOptions {
     std::optional<std::string> configPath;  // unset: consts.ini in the working directory
     std::uint32_t seed = 1;
     std::uint64_t ticks = 1;
     std::optional<DragRequest> drag;
     int threads = 0;  // threads of the step; 0 lets it choose; the output is the same for any
+
+    std::optional<std::string> replayPath;  // run this recording instead of seed, ticks and drag
+    std::optional<std::string> pngPath;     // picture of the final state
+    std::optional<std::string> framesDir;   // a picture after every `every`-th tick
+    std::uint64_t every = 1;
+    int width = 804;   // client size of the window the pictures show
+    int height = 592;
 
     bool printConstants = false;
     bool help = false;

@@ -181,7 +181,7 @@ TEST_F(SandboxTest, SaveWritesWhatTheRunnerReadsBackAsTheConstantsInForce) {
     };
     EXPECT_EQ(dlg.DoModal(), 1);
     EXPECT_NE(dlg.panel.message.find("saved to sub/mine.ini"), std::string::npos) << dlg.panel.message;
-    const std::string command = std::string(PELVANTO_SIM) + " --config sub/mine.ini --constants";
+    const std::string command = std::string(PELVANTO_SIM_PATH) + " --config sub/mine.ini --constants";
     std::unique_ptr<std::FILE, int (*)(std::FILE*)> sim(popen(command.c_str(), "r"), pclose);
     ASSERT_TRUE(sim);
     std::string printed;

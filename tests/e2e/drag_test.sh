@@ -6,6 +6,7 @@ set -euo pipefail
 bin=$(realpath "$1")
 dir=$(mktemp -d /tmp/pelvanto-e2e-XXXXXX)
 . "$(dirname "$0")/../../tools/lib/window.sh"
+. "$(dirname "$0")/ball_shots.sh"
 pid=
 cleanup() { [ -n "$pid" ] && kill "$pid" 2>/dev/null; rm -rf "$dir"; }
 trap cleanup EXIT
@@ -17,35 +18,6 @@ echo "_cnt_pel 0 _cnt_balls 1 _kV 5" > consts.ini
 start_program
 wait_for_window
 [ -n "$wid" ] || fail "no window titled $window_title appeared"
-
-# Centre of the green ball in the window's client area, as "x y", from a screenshot.
-ball() {
-  import -window "$wid" -depth 8 "$dir/shot.png"
-  local box
-  box=$(convert "$dir/shot.png" -fill white -opaque '#00ff00' -fill black +opaque white -format '%@' info:)
-  [[ $box =~ ^([0-9]+)x([0-9]+)\+([0-9]+)\+([0-9]+)$ ]] || fail "no ball found in the screenshot ($box)"
-  local w=${BASH_REMATCH[1]} h=${BASH_REMATCH[2]} x=${BASH_REMATCH[3]} y=${BASH_REMATCH[4]}
-  [ "$w" -le 40 ] && [ "$h" -le 40 ] || fail "the green area is not one ball ($box)"
-  echo "$((x + w / 2)) $((y + h / 2))"
-}
-near() {  # near X Y WANT_X WANT_Y TOLERANCE
-  local dx=$(($1 - $3)) dy=$(($2 - $4))
-  [ $((dx * dx + dy * dy)) -le $(($5 * $5)) ]
-}
-
-# Waits up to 10 s for the ball to rest on the floor: its centre within 40 pixels of the
-# floor and still a third of a second later.
-on_floor() {
-  local bx by px=-100 py=-100
-  for _ in $(seq 30); do
-    read -r bx by < <(ball)
-    if [ "$by" -gt 552 ] && near "$bx" "$by" "$px" "$py" 1; then echo "$bx $by"; return 0; fi
-    px=$bx py=$by
-    sleep 0.33
-  done
-  echo "$bx $by"
-  return 1
-}
 
 read -r x y < <(on_floor) || fail "the ball does not come to rest on the floor: at $x,$y"
 

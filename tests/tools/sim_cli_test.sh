@@ -2,6 +2,10 @@
 # Runs the headless runner as a user would and checks its output, messages and exit codes.
 set -uo pipefail
 sim=$(realpath "$1")
+# "pictures" when the runner was built with the offscreen renderer, "no-pictures" otherwise.
+pictures=${2:-no-pictures}
+# The sanitizer build keeps the GL driver loaded for the leak check (tests/sanitizer_env.cmake).
+preload=(${PELVANTO_PRELOAD:+"LD_PRELOAD=$PELVANTO_PRELOAD"})
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 cd "$work"
@@ -12,7 +16,7 @@ fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 expect_status() {
   local name=$1 want=$2
   shift 2
-  "$sim" "$@" >out 2>err </dev/null
+  env "${preload[@]}" "$sim" "$@" >out 2>err </dev/null
   local got=$?
   [ "$got" -eq "$want" ] || fail "$name: exit status $got, expected $want ($(head -c 300 err))"
 }
@@ -83,6 +87,86 @@ grep -q 'does-not-exist.ini' err || fail "missing config file: message does not 
 
 expect_status "help" 0 --help
 grep -q '^usage:' out || fail "help: no usage on standard output"
+for word in --replay --png --frames --every --size 'at T press I X Y' 'end T'; do
+  grep -qF -- "$word" out || fail "help: does not mention $word"
+done
+
+# A hand-written recording: a press before the first tick and the end is the --drag run.
+printf 'pelvanto-replay 1\nseed 9\nat 0 press 41 700 500\nend 20\n' >drag.replay
+expect_status "replay of a drag" 0 --replay drag.replay
+mv out replayed
+expect_status "replay of a drag" 0 --seed 9 --ticks 20 --drag 41 700 500
+cmp -s replayed out || fail "replay of a drag: differs from --drag 41 700 500 --ticks 20"
+# Its constants, not those of consts.ini, on any thread count.
+printf '_cnt_balls 9\n' >consts.ini
+expect_status "replay ignores consts.ini" 0 --replay drag.replay --threads 3
+cmp -s replayed out || fail "replay ignores consts.ini: consts.ini changed the replayed run"
+rm consts.ini
+# Press, move and release in turn, the body let go half-way.
+printf 'pelvanto-replay 1\nseed 2\n_cnt_pel 1\n_kV 0.5\nat 0 press 3 300 400\nat 10 move 600 100\nat 15 release\nend 40\n' >steps.replay
+expect_status "replay of three events" 0 --replay steps.replay
+[ "$(wc -l <out)" -eq 22 ] || fail "replay of three events: $(wc -l <out) bodies, expected 22"
+expect_status "replay to its end only" 0 --replay steps.replay --constants
+grep -qx '_cnt_pel 1' out || fail "replay --constants: not the file's constants"
+
+# Broken recordings: one message naming the file and the line, nothing on standard output.
+printf 'pelvanto-replay 1\nseed 2\nat 3 press 1 10 10\n' >cut.replay
+printf 'pelvanto-replay 1\nseed 2\nat 3 press 42 10 10\nend 9\n' >index.replay
+printf 'pelvanto-replay 1\nseed 2\nat 3 release\nat 2 release\nend 9\n' >back.replay
+head -c 3000 /dev/urandom >garbage.replay
+: >empty.replay
+while IFS='|' read -r name file message; do
+  expect_status "$name" 2 --replay "$file"
+  [ -s out ] && fail "$name: printed on standard output"
+  [ "$(wc -l <err)" -eq 1 ] || fail "$name: $(wc -l <err) lines on standard error, expected one"
+  grep -qF -- "$message" err || fail "$name: message '$(cat err)' lacks '$message'"
+done <<'CASES'
+cut short|cut.replay|cut.replay:3: the recording is cut short: there is no 'end' line; the last tick it reached is 3
+index out of range|index.replay|index.replay:3: body index 42 is out of range
+tick going back|back.replay|back.replay:4: tick 2 is smaller than the tick 3 before it
+binary garbage|garbage.replay|garbage.replay:1: not a replay file
+empty file|empty.replay|empty.replay:1: the file is empty
+missing file|no-such.replay|no-such.replay: cannot open the replay file
+CASES
+
+# A recording brings its own run: the options that describe one are usage errors beside it.
+while IFS='|' read -r name args; do
+  # shellcheck disable=SC2086
+  expect_status "$name" 2 $args
+  grep -q '^usage:' err || fail "$name: no usage on standard error"
+  [ -s out ] && fail "$name: printed on standard output"
+done <<'CASES'
+replay with seed|--replay drag.replay --seed 3
+replay with ticks|--replay drag.replay --ticks 3
+replay with drag|--drag 1 2 3 --replay drag.replay
+replay with config|--replay drag.replay --config consts.ini
+every without frames|--every 2
+size without a picture|--size 10x10
+size not a size|--png a.png --size 10
+size zero|--png a.png --size 0x10
+size too large|--png a.png --size 8193x10
+every zero|--frames f --every 0
+CASES
+
+if [ "$pictures" = pictures ]; then
+  expect_status "frames" 0 --replay drag.replay --frames 'new dir/frames' --every 3 --size 64x48
+  cmp -s replayed out || fail "frames: pictures changed the printed state"
+  names=$(cd 'new dir/frames' && ls | tr '\n' ' ')
+  want="frame-000003.png frame-000006.png frame-000009.png frame-000012.png frame-000015.png frame-000018.png "
+  [ "$names" = "$want" ] || fail "frames: wrote '$names', expected '$want'"
+  expect_status "png" 0 --seed 9 --ticks 2 --png shot.png
+  file shot.png | grep -q 'PNG image data, 804 x 592' || fail "png: $(file shot.png)"
+  expect_status "png into a missing folder" 2 --ticks 2 --png no/such/dir/shot.png
+  grep -q 'no/such/dir' err || fail "png into a missing folder: message '$(cat err)'"
+  [ -s out ] && fail "png into a missing folder: printed on standard output"
+  : >plain-file
+  expect_status "frames under a file" 2 --ticks 2 --frames plain-file/frames
+  grep -q 'plain-file/frames' err || fail "frames under a file: message '$(cat err)'"
+else
+  expect_status "png without OpenGL" 2 --ticks 2 --png shot.png
+  grep -q 'not available' err || fail "png without OpenGL: message '$(cat err)'"
+  [ -e shot.png ] && fail "png without OpenGL: wrote a picture"
+fi
 
 [ "$failures" -eq 0 ] && echo "sim_cli: all cases passed"
 exit $((failures > 0))

@@ -1,0 +1,134 @@
+// Recording and replaying runs in the desktop program. A press is written with the ticks
+// done before it; moves are gathered and written once a tick, just before its step, since
+// only the target at the step acts on the World.
+
+#include "app/run_tape.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+
+#include "app/sandbox.h"
+#include "config/constants.h"
+#include "replay/world_state.h"
+
+namespace pelvanto {
+
+bool RunTape::loadReplay(const AppOptions& options) {
+    if (!options.replayPath) return true;
+    std::string error;
+    recording = readReplayFile(*options.replayPath, error);
+    if (!recording) {
+        std::fprintf(stderr, "pelvanto: %s; exiting\n", error.c_str());
+        return false;
+    }
+    constants = recording->constants;
+    replaying = true;
+    return true;
+}
+
+std::uint32_t RunTape::seed(const AppOptions& options) const {
+    if (recording) return recording->seed;
+    if (options.seed) return *options.seed;
+    return clockSeed();
+}
+
+bool RunTape::start(const AppOptions& options, World& world, std::uint32_t seed) {
+    if (options.recordPath) {
+        std::string error;
+        // Recording into the file being replayed would empty it before the replay ends.
+        std::error_code ec;
+        if (options.replayPath && std::filesystem::equivalent(*options.recordPath, *options.replayPath, ec)) {
+            std::fprintf(stderr, "pelvanto: --record %s is the --replay file; it would be overwritten; exiting\n",
+                         options.recordPath->c_str());
+            return false;
+        }
+        if (!writer.open(*options.recordPath, seed, constants, error)) {
+            std::fprintf(stderr, "pelvanto: --record: %s; exiting\n", error.c_str());
+            return false;
+        }
+        recordPath = *options.recordPath;
+        recordedConstants = constantsFileText(constants);
+    }
+    if (replaying) {
+        const std::size_t from = nextEvent;
+        nextEvent = applyEventsAt(world, recording->events, nextEvent, 0);
+        for (std::size_t i = from; i < nextEvent; ++i) record(recording->events[i]);
+        replaying = recording->endTick > 0;
+    }
+    return true;
+}
+
+void RunTape::record(const ReplayEvent& event) {
+    if (!writer.isOpen()) return;
+    if (event.kind != ReplayEventKind::Release) writtenTarget = Vector3{event.x, event.y, 0};
+    std::string error;
+    if (!writer.write(event, error))
+        std::fprintf(stderr, "pelvanto: --record: %s; the recording stops here\n", error.c_str());
+}
+
+void RunTape::apply(World& world, ReplayEvent event) {
+    event.tick = ticks;
+    const bool wasHolding = world.dragged != nullptr;
+    applyReplayEvent(world, event);
+    if (event.kind == ReplayEventKind::Move) return;
+    if (event.kind == ReplayEventKind::Press && !world.dragged) event.kind = ReplayEventKind::Release;
+    if (event.kind == ReplayEventKind::Release && !wasHolding) return;
+    record(event);
+}
+
+void RunTape::detach(const char* why) {
+    replaying = false;
+    if (!writer.isOpen()) return;
+    std::string error;
+    if (writer.end(ticks, error))
+        std::fprintf(stderr, "pelvanto: --record %s ends at tick %llu: %s\n", recordPath.c_str(),
+                     static_cast<unsigned long long>(ticks), why);
+    else
+        std::fprintf(stderr, "pelvanto: --record: %s\n", error.c_str());
+}
+
+void RunTape::beforeStep(const World& world) {
+    // A replay file holds one set of constants for the whole run.
+    if (writer.isOpen() && constantsFileText(constants) != recordedConstants)
+        detach("a constant changed in the panel, which a replay file cannot hold");
+    if (!world.dragged || !writer.isOpen()) return;
+    const Vector3& t = world.dragged->target;
+    if (t.x != writtenTarget.x || t.y != writtenTarget.y) record(ReplayEvent{ticks, ReplayEventKind::Move, 0, t.x, t.y});
+}
+
+void RunTape::afterStep(World& world) {
+    ++ticks;
+    if (!replaying) return;
+    const std::size_t from = nextEvent;
+    nextEvent = applyEventsAt(world, recording->events, nextEvent, ticks);
+    for (std::size_t i = from; i < nextEvent; ++i) record(recording->events[i]);
+    if (ticks >= recording->endTick) replaying = false;
+}
+
+bool RunTape::end(const World& world, const AppOptions& options) {
+    bool ok = true;
+    std::string error;
+    if (writer.isOpen() && !writer.end(ticks, error)) {
+        std::fprintf(stderr, "pelvanto: --record: %s\n", error.c_str());
+        ok = false;
+    }
+    if (options.finalStatePath) {
+        std::FILE* out = std::fopen(options.finalStatePath->c_str(), "w");
+        bool written = out && writeWorldState(out, world);
+        int why = errno;
+        if (out && std::fclose(out) != 0 && written) {
+            written = false;
+            why = errno;
+        }
+        if (!written) {
+            std::fprintf(stderr, "pelvanto: --final-state: cannot write %s: %s\n", options.finalStatePath->c_str(),
+                         std::strerror(why));
+            ok = false;
+        }
+    }
+    return ok;
+}
+
+}  // namespace pelvanto

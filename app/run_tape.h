@@ -1,0 +1,61 @@
+#pragma once
+// The desktop program's recorded runs: --record writes the run as it happens, --replay plays
+// a recording back tick by tick before the run goes on live, and --final-state writes the
+// bodies' state on exit in pelvanto-sim's format. The window calls it from its mouse
+// handlers, its tick and its end; events act on the World only through applyReplayEvent.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "app/options.h"
+#include "replay/replay_file.h"
+#include "sim/world.h"
+
+namespace pelvanto {
+
+class RunTape {
+public:
+    // Before the World is built: reads the --replay file, whose seed and constants then hold
+    // (its constants are put into `constants`). False, with the reason on standard error,
+    // when the file is broken.
+    bool loadReplay(const AppOptions& options);
+    // The seed to build the World with: the replay's, --seed, or the clock's.
+    std::uint32_t seed(const AppOptions& options) const;
+    // After the World is built: opens --record and applies the events due before the first
+    // tick. False, with the reason on standard error, when the record file cannot be made.
+    bool start(const AppOptions& options, World& world, std::uint32_t seed);
+
+    // True while a replay runs: the mouse is not the World's until its end tick.
+    bool ignoresMouse() const { return replaying && ticks < recording->endTick; }
+    // Applies an event of the live mouse to the World and records what it changed: a press
+    // on no body only as the release it is when a body was held; moves wait for the tick.
+    void apply(World& world, ReplayEvent event);
+    // Before the tick's step: the held body's target, if it moved since last written.
+    void beforeStep(const World& world);
+    // After the step: the events of the recording due now.
+    void afterStep(World& world);
+    // The World stops following the run (a restart, or a constant changed while recording):
+    // the recording ends at the ticks done, saying `why`, and a replay goes on live.
+    void detach(const char* why);
+    // When the program ends: the end line and the final state. False when writing failed.
+    bool end(const World& world, const AppOptions& options);
+
+    std::uint64_t ticksDone() const { return ticks; }
+
+private:
+    void record(const ReplayEvent& event);
+
+    std::optional<Recording> recording;
+    bool replaying = false;
+    std::size_t nextEvent = 0;
+    std::uint64_t ticks = 0;
+    ReplayWriter writer;
+    std::string recordPath;
+    // The constants lines of the record file's header; a change to them ends the recording.
+    std::string recordedConstants;
+    // The held body's target as the file last set it, to write a move only when it changed.
+    Vector3 writtenTarget;
+};
+
+}  // namespace pelvanto

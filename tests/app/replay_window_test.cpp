@@ -1,0 +1,155 @@
+// The main window with recorded runs: pelvanto-sim's offscreen picture of a state is the
+// window's own frame of it, read back from the real window after a resize, bit for bit; and
+// a replay keeps the mouse out until its end tick.
+
+#include <GL/gl.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+
+#include "app/options.h"
+#include "image/png_file.h"
+#include "tests/app/scripted_dialog.h"
+
+namespace pelvanto {
+namespace {
+
+using platform::MessageType;
+
+// The options are process-wide; each test starts and ends with none.
+class ReplayWindowTest : public ShellTest {
+protected:
+    void SetUp() override {
+        ShellTest::SetUp();
+        appOptions = AppOptions{};
+    }
+    void TearDown() override {
+        appOptions = AppOptions{};
+        ShellTest::TearDown();
+    }
+};
+
+TEST_F(ReplayWindowTest, RunnerPictureIsTheWindowsFrameAfterAResize) {
+    writeConstants("_cnt_pel 2 _cnt_nodes 12 _cnt_balls 3");
+    appOptions.seed = 11;
+    ScriptedDlg dlg;
+    int resizedAt = -1;
+    int shotTicks = -1;
+    bool shotDue = false;
+    RgbaImage frame;
+    // The frame the window presents, read from its back buffer just before the swap.
+    platform::setTraceHook([&](std::string_view line) {
+        if (line != "swapBuffers" || !shotDue) return;
+        shotDue = false;
+        const platform::Rect client = platform::clientRect(dlg.window());
+        frame.width = client.width();
+        frame.height = client.height();
+        frame.pixels.resize(std::size_t(frame.width) * std::size_t(frame.height) * 4);
+        glReadBuffer(GL_BACK);
+        glPixelStorei(GL_PACK_ALIGNMENT, 1);
+        glReadPixels(0, 0, frame.width, frame.height, GL_RGBA, GL_UNSIGNED_BYTE, frame.pixels.data());
+        flipRows(frame);
+    });
+    dlg.before = [&](ScriptedDlg& d, platform::Message& m) {
+        // A few frames after the resize: the frame of this tick's state.
+        if (m.type == MessageType::Timer && resizedAt >= 0 && d.ticks == resizedAt + 3) {
+            shotDue = true;
+            shotTicks = d.ticks + 1;
+        }
+    };
+    dlg.after = [&](ScriptedDlg& d, platform::Message& m) {
+        if (m.type == MessageType::Timer && d.ticks == 2) SDL_SetWindowSize(d.sdl(), 900, 650);
+        if (m.type == MessageType::Size && m.x == 900 && m.y == 650) resizedAt = d.ticks;
+        if (m.type == MessageType::Timer && d.ticks == shotTicks) d.EndDialog(platform::commandOk);
+    };
+    dlg.DoModal();
+    ASSERT_GE(shotTicks, 0) << "the window never took the size 900 x 650";
+    ASSERT_EQ(frame.width, 900);
+    ASSERT_EQ(frame.height, 650);
+
+    const std::string command = std::string(PELVANTO_SIM_PATH) + " --config consts.ini --seed 11 --ticks " +
+                                std::to_string(shotTicks) + " --png sim.png --size 900x650 >/dev/null";
+    ASSERT_EQ(std::system(command.c_str()), 0) << command;
+    RgbaImage picture;
+    std::string error;
+    ASSERT_TRUE(readPng("sim.png", picture, error)) << error;
+    ASSERT_EQ(picture.width, frame.width);
+    ASSERT_EQ(picture.height, frame.height);
+    std::size_t differing = 0;
+    std::size_t first = 0;
+    for (std::size_t i = 0; i < frame.pixels.size(); ++i) {
+        if (picture.pixels[i] == frame.pixels[i]) continue;
+        if (differing++ == 0) first = i / 4;
+    }
+    EXPECT_EQ(differing, 0u) << "first at x " << first % 900 << ", y " << first / 900;
+    if (differing) writePng((home / "window-frame.png").string(), frame, error);
+    // Not a frame of one colour that any picture of that size would match: green balls show.
+    bool green = false;
+    for (std::size_t i = 0; i < frame.pixels.size(); i += 4)
+        green = green || (frame.pixels[i] == 0 && frame.pixels[i + 1] == 255 && frame.pixels[i + 2] == 0);
+    EXPECT_TRUE(green) << "no ball in the frame";
+}
+
+TEST_F(ReplayWindowTest, ReplayKeepsTheMouseOutUntilItsEndTick) {
+    {
+        std::ofstream("run.replay") << "pelvanto-replay 1\nseed 4\n_cnt_pel 0\n_cnt_balls 2\n"
+                                       "at 0 press 1 400 300\nat 5 release\nend 8\n";
+    }
+    appOptions.replayPath = (folder / "run.replay").string();
+    ScriptedDlg dlg;
+    std::vector<const Body*> held;
+    dlg.after = [&](ScriptedDlg& d, platform::Message& m) {
+        if (m.type != MessageType::Timer) return;
+        held.push_back(d.world.dragged);
+        const int clientHeight = platform::clientRect(d.window()).height();
+        const Body& ball = *d.world.bodies[0];
+        const int x = static_cast<int>(ball.pos.x);
+        const int y = clientHeight - static_cast<int>(ball.pos.y);
+        // A press on ball 0 during the replay, and again after its end.
+        if (d.ticks == 2 || d.ticks == 9) d.push(mouseButton(d.sdlId(), true, x, y));
+        if (d.ticks == 3) d.push(mouseButton(d.sdlId(), false, x, y));
+        if (d.ticks == 11) d.EndDialog(platform::commandOk);
+    };
+    dlg.DoModal();
+    ASSERT_EQ(held.size(), 11u);
+    const Body* ball1 = dlg.world.bodies[1];
+    for (int t = 1; t <= 4; ++t) EXPECT_EQ(held[std::size_t(t - 1)], ball1) << "after tick " << t;
+    for (int t = 5; t <= 9; ++t) EXPECT_EQ(held[std::size_t(t - 1)], nullptr) << "after tick " << t;
+    EXPECT_EQ(held[9], dlg.world.bodies[0]) << "live after the end tick";
+}
+
+// Each ends the program before its first tick with status 2 and leaves the replay file whole.
+TEST_F(ReplayWindowTest, BrokenReplayOrUnwritableRecordEndsTheProgramWithStatus2) {
+    const std::string good = "pelvanto-replay 1\nseed 4\nat 0 release\nend 1\n";
+    struct Case {
+        const char* name;
+        std::string replay;  // the text of run.replay, or empty for no --replay
+        const char* record;  // --record, or null
+    };
+    const Case cases[] = {
+        {"unknown event", "pelvanto-replay 1\nseed 4\nat 0 jump\nend 1\n", nullptr},
+        {"record into a missing folder", "", "no/such/folder/run.replay"},
+        {"record over the replay", good, "./run.replay"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        appOptions = AppOptions{};
+        if (!c.replay.empty()) {
+            std::ofstream("run.replay") << c.replay;
+            appOptions.replayPath = "run.replay";
+        }
+        if (c.record) appOptions.recordPath = c.record;
+        ScriptedDlg dlg;
+        dlg.DoModal();
+        EXPECT_EQ(dlg.exitStatus, 2);
+        EXPECT_EQ(dlg.ticks, 0);
+        if (!c.replay.empty()) {
+            std::ifstream in("run.replay");
+            EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), c.replay);
+        }
+    }
+}
+
+}  // namespace
+}  // namespace pelvanto
