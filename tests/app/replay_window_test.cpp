@@ -10,7 +10,9 @@
 
 #include "app/options.h"
 #include "image/png_file.h"
+#include "replay/replay_file.h"
 #include "tests/app/scripted_dialog.h"
+#include "ui/panel_model.h"
 
 namespace pelvanto {
 namespace {
@@ -117,6 +119,37 @@ TEST_F(ReplayWindowTest, ReplayKeepsTheMouseOutUntilItsEndTick) {
     for (int t = 1; t <= 4; ++t) EXPECT_EQ(held[std::size_t(t - 1)], ball1) << "after tick " << t;
     for (int t = 5; t <= 9; ++t) EXPECT_EQ(held[std::size_t(t - 1)], nullptr) << "after tick " << t;
     EXPECT_EQ(held[9], dlg.world.bodies[0]) << "live after the end tick";
+}
+
+// A replay file holds one world and one set of constants: a restart, or a constant changed
+// live, ends the recording at the ticks done, and the file stays one that replays.
+TEST_F(ReplayWindowTest, RestartOrLiveConstantEndsTheRecordingAtItsTick) {
+    writeConstants("_cnt_pel 0 _cnt_balls 2");
+    struct Case {
+        const char* name;
+        bool restart;  // R; otherwise a coefficient changed in the panel
+    };
+    for (const Case& c : {Case{"restart", true}, Case{"live constant", false}}) {
+        SCOPED_TRACE(c.name);
+        const std::string path = (folder / (std::string(c.restart ? "r" : "k") + ".replay")).string();
+        appOptions = AppOptions{};
+        appOptions.recordPath = path;
+        ScriptedDlg dlg;
+        dlg.after = [&](ScriptedDlg& d, platform::Message& m) {
+            if (m.type != MessageType::Timer) return;
+            if (d.ticks == 3) {
+                if (c.restart) d.push(keyDown(d.sdlId(), SDLK_r));
+                else ASSERT_TRUE(setPanelConstant(d.panel, constants, "_kV", 2));
+            }
+            if (d.ticks == 6) d.EndDialog(platform::commandOk);
+        };
+        dlg.DoModal();
+        std::string error;
+        const auto recording = readReplayFile(path, error);
+        ASSERT_TRUE(recording) << error;
+        EXPECT_EQ(recording->endTick, 3u);
+        EXPECT_EQ(recording->constants._kV, 0);
+    }
 }
 
 // Each ends the program before its first tick with status 2 and leaves the replay file whole.
