@@ -45,7 +45,10 @@ void editConstant(PanelModel& model, Constants& live, std::size_t index) {
         ImGui::SameLine();
         ImGui::TextColored(ImVec4(1.0f, 0.8f, 0.2f, 1.0f), "waits for Restart");
     }
-    ImGui::TextDisabled("  %s", constant.meaning);
+    // Wrapped, so that a long meaning stays readable in a narrow panel.
+    ImGui::PushStyleColor(ImGuiCol_Text, ImGui::GetStyleColorVec4(ImGuiCol_TextDisabled));
+    ImGui::TextWrapped("%s; safe: %s", constant.meaning, constant.safeRange);
+    ImGui::PopStyleColor();
     ImGui::PopID();
 }
 

@@ -4,6 +4,10 @@
 
 #include <cmath>
 #include <cstdio>
+#include <set>
+#include <string>
+
+#include "ui/constant_docs.h"
 
 namespace pelvanto {
 
@@ -45,28 +49,17 @@ void roll(RecentTimes& t, double now) {
 }  // namespace
 
 const std::vector<PanelConstant>& panelConstants() {
-    static const std::vector<PanelConstant> all = {
-        {"_W", "width of the box, pixels", true},
-        {"_H", "height of the box, pixels", true},
-        {"_cnt_pel", "number of chains", true},
-        {"_pel_circle", "non-zero closes every chain into a ring", true},
-        {"_cnt_nodes", "nodes per chain (at least 2 are built)", true},
-        {"_cnt_balls", "number of free balls", true},
-        {"_mB", "mass of a ball, mass units", true},
-        {"_RB", "radius of a ball, pixels", true},
-        {"_kNB", "body-to-body contact stiffness, force per pixel", false},
-        {"_R0", "rest length of a link, pixels (node radius _R0 / 2.5 at restart)", false},
-        {"_kG", "link spring stiffness, force per pixel", false},
-        {"_kVG", "axial damping of linked nodes, force per pixel/time", false},
-        {"_g", "gravity, pixels/time^2 along -y", false},
-        {"_kN", "wall contact stiffness, force per pixel", false},
-        {"_kV", "velocity damping of balls and nodes, 1/time", false},
-        {"_kV2", "share of the along-link velocity left out of _kV damping, 0 to 1", false},
-        {"_kA", "bending stiffness, force per radian", false},
-        {"_kVx", "contact friction (used squared), force per pixel/time", false},
-        {"_kVx2", "stored in the file, used nowhere", false},
-        {"_dt", "length of one substep, time units (30 a tick)", false},
-    };
+    // Fixed when the World is built; every other key is a coefficient read by each step.
+    static const std::set<std::string> atBuild = {"_W",          "_H",         "_cnt_pel", "_pel_circle",
+                                                  "_cnt_nodes", "_cnt_balls", "_mB",      "_RB"};
+    static const std::vector<PanelConstant> all = [] {
+        std::vector<PanelConstant> out;
+        for (std::size_t i = 0; i < constantDocCount; ++i) {
+            const ConstantDoc& doc = constantDocs[i];
+            out.push_back(PanelConstant{doc.name, doc.meaning, doc.safeRange, atBuild.count(doc.name) > 0});
+        }
+        return out;
+    }();
     return all;
 }
 

@@ -14,8 +14,9 @@ namespace pelvanto {
 // One constant of consts.ini as the panel offers it.
 struct PanelConstant {
     const char* name;
-    const char* meaning;  // one line, with the unit
-    bool atRestart;       // fixed when the World is built: waits for a restart
+    const char* meaning;    // one line, with the unit
+    const char* safeRange;  // where the default world stays stable
+    bool atRestart;         // fixed when the World is built: waits for a restart
 };
 
 // Every key of consts.ini, in the file's table order.
