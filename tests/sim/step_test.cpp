@@ -40,6 +40,33 @@ TEST_F(Step, DragForceFollowsTheWorkedNumbers) {
     }
 }
 
+TEST_F(Step, FarTargetsPullWithTheLimitAlongTheDistance) {
+    // Where the cubic pull overflows, to infinity or to NaN (zero times an infinite square).
+    const double big = 1.7e308;
+    struct Case {
+        const char* name;
+        Vector3 pos, target;
+        Vector3 along;  // expected direction, unit length
+    } cases[] = {
+        {"sum of squares of the pull overflows", {0, 0, 0}, {1e60, 1e60, 0}, {M_SQRT1_2, M_SQRT1_2, 0}},
+        {"the pull itself overflows", {0, 0, 0}, {1e110, -1e110, 0}, {M_SQRT1_2, -M_SQRT1_2, 0}},
+        {"a zero component meets an infinite square", {0, 0, 0}, {0, -1e200, 0}, {0, -1, 0}},
+        {"the distance's length overflows", {0, 0, 0}, {1e300, 1e300, 0}, {M_SQRT1_2, M_SQRT1_2, 0}},
+        {"the distance itself overflows", {-big, 0, 0}, {big, 0, 0}, {1, 0, 0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Body b = ballAt(0, 0);
+        b.pos = c.pos;
+        b.dragged = true;
+        b.target = c.target;
+        applyDragForce(b);
+        EXPECT_NEAR(b.force.x, 100000 * c.along.x, 1e-9);
+        EXPECT_NEAR(b.force.y, 100000 * c.along.y, 1e-9);
+        EXPECT_EQ(b.force.z, 0);
+    }
+}
+
 TEST_F(Step, IntegrateIsSemiImplicitEuler) {
     Body b = ballAt(50, 50, 6, 4);
     b.force = {0, -40, 0};
