@@ -52,15 +52,14 @@ bool CMainDlg::OnInitDialog() {
     platform::setIcon(window(), platform::IconKind::Big, appIcon);
     platform::setIcon(window(), platform::IconKind::Small, appIcon);
 
-    if (appOptions.configPath) {
-        if (!loadConstants(*appOptions.configPath))
-            std::fprintf(stderr, "pelvanto: cannot open --config %s; using the defaults\n",
-                         appOptions.configPath->c_str());
-    } else {
-        loadConstants();
-    }
-    for (const std::string& line : constantWarnings(constants)) std::fprintf(stderr, "%s\n", line.c_str());
-    const std::string sizeError = worldSizeError(constants);
+    const std::string source = appOptions.configPath ? *appOptions.configPath : "consts.ini";
+    const ConstantsLoad load = appOptions.configPath ? loadConstants(source) : loadConstants();
+    // Without consts.ini the defaults are meant; anything else that was not read is said.
+    if (load.outcome == ConstantsLoad::Refused || (appOptions.configPath && load.outcome == ConstantsLoad::Missing))
+        std::fprintf(stderr, "pelvanto: cannot read %s%s: %s; using the defaults\n",
+                     appOptions.configPath ? "--config " : "", source.c_str(), load.reason.c_str());
+    for (const std::string& line : constantsNotes(source, load, constants)) std::fprintf(stderr, "%s\n", line.c_str());
+    const std::string sizeError = worldSizeError(constants, source);
     if (!sizeError.empty()) {
         std::fprintf(stderr, "%s\n", sizeError.c_str());
         exitStatus = 1;
@@ -164,6 +163,8 @@ const platform::Icon* CMainDlg::OnQueryDragIcon() { return appIcon; }
 void CMainDlg::OnTimer(unsigned) {
     const double start = stats.enabled ? nowSeconds() : 0.0;
     world.step();
+    const std::string blowUp = checkBlowUp(blowUpWatch, world);
+    if (!blowUp.empty()) std::fprintf(stderr, "pelvanto: %s\n", blowUp.c_str());
     if (stats.enabled) {
         const double end = nowSeconds();
         if (stats.ticks == 0) stats.firstTick = start;

@@ -8,6 +8,7 @@
 #include "app/mouse.h"
 #include "platform/dialog.h"
 #include "render/gl_setup.h"
+#include "sim/blow_up.h"
 #include "sim/world.h"
 
 namespace pelvanto {
@@ -56,6 +57,7 @@ public:
     // 1 when start-up refused the constants; the process exits with it.
     int exitStatus = 0;
     TickStats stats;
+    BlowUpWatch blowUpWatch;
 };
 
 }  // namespace pelvanto
