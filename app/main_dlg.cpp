@@ -4,12 +4,14 @@
 
 #include <GL/gl.h>
 
+#include <array>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 
 #include "app/options.h"
+#include "app/quit_signals.h"
 #include "config/constants.h"
 #include "render/scene.h"
 #include "res/resource.h"
@@ -17,6 +19,13 @@
 namespace pelvanto {
 
 namespace {
+
+// The largest window side: what the GL can draw (0 when it cannot say), and no more than an
+// 8K screen, so that a window made huge by a script stays one that can be drawn.
+int cappedWindowSide(int drawable) {
+    constexpr int screenSide = 8192;
+    return drawable > 0 && drawable < screenSide ? drawable : screenSide;
+}
 
 double nowSeconds() {
     using Clock = std::chrono::steady_clock;
@@ -75,10 +84,15 @@ bool CMainDlg::OnInitDialog() {
     glEnable(GL_LINE_SMOOTH);
     glEnable(GL_POINT_SMOOTH);
     glEnable(GL_POLYGON_SMOOTH);
+    // Never larger than the GL can draw, nor than any screen is.
+    const std::array<int, 2> drawable = maxViewportSize();
+    platform::setMaxClientSize(window(), cappedWindowSide(drawable[0]), cappedWindowSide(drawable[1]));
     // The outer size until the first size change brings the client size.
     const platform::Rect outer = platform::windowRect(window());
     setProjection(outer.width(), outer.height());
 
+    // The window system has its signal handlers by now; a quit signal also cuts a long step short.
+    interruptStepsOnQuitSignals();
     platform::setTimer(window(), 0, 0);
     return true;
 }

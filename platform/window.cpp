@@ -162,6 +162,28 @@ Rect windowRect(const Window& w) {
 
 bool isIconic(const Window& w) { return w.iconic; }
 
+void setMaxClientSize(Window& w, int width, int height) {
+    trace("setMaxClientSize " + std::to_string(width) + " " + std::to_string(height));
+    w.maxClientWidth = std::max(width, 0);
+    w.maxClientHeight = std::max(height, 0);
+    if (!w.sdl) return;
+    // SDL's maximum goes to the window manager as a size hint; 0 would mean "no maximum".
+    SDL_SetWindowMaximumSize(w.sdl, w.maxClientWidth ? w.maxClientWidth : 65535,
+                             w.maxClientHeight ? w.maxClientHeight : 65535);
+    int cw = 0;
+    int ch = 0;
+    SDL_GetWindowSize(w.sdl, &cw, &ch);
+    keepWithinMaxSize(w, cw, ch);
+}
+
+bool keepWithinMaxSize(Window& w, int cw, int ch) {
+    const int width = w.maxClientWidth && cw > w.maxClientWidth ? w.maxClientWidth : cw;
+    const int height = w.maxClientHeight && ch > w.maxClientHeight ? w.maxClientHeight : ch;
+    if (width == cw && height == ch) return true;
+    SDL_SetWindowSize(w.sdl, width, height);
+    return false;
+}
+
 void setTimer(Window& w, unsigned id, std::uint32_t periodMs) {
     w.timerOn = true;
     w.timerId = id;
