@@ -21,7 +21,7 @@ namespace {
 
 constexpr int quitSignals[] = {SIGINT, SIGTERM};
 // Together with the ordinary end, within the second that a quit signal may take.
-constexpr auto graceTime = std::chrono::milliseconds(800);
+constexpr auto graceTime = std::chrono::milliseconds(600);
 
 struct sigaction previous[2];
 std::atomic<int> caught{0};

@@ -68,18 +68,25 @@ bool createWindow(Window& w, const WindowTemplate& tmpl) {
             setError("no display to show the window on (neither DISPLAY nor WAYLAND_DISPLAY is set)");
             return false;
         }
+        // Wayland without its runtime folder cannot work and its library complains on standard
+        // error: with an X display at hand, SDL is sent to it alone.
+        const bool asked = isSet("SDL_VIDEODRIVER");
+        const bool waylandUsable = isSet("WAYLAND_DISPLAY") && (isSet("XDG_RUNTIME_DIR") || SDL_getenv("WAYLAND_DISPLAY")[0] == '/');
+        const bool xOnly = !asked && !waylandUsable && isSet("DISPLAY");
+        if (xOnly) SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
         if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-            setError(std::string("SDL could not start its video subsystem: ") + SDL_GetError());
+            setError(xOnly ? std::string("the X display ") + SDL_getenv("DISPLAY") + " named by DISPLAY cannot be opened"
+                           : std::string("SDL could not start its video subsystem: ") + SDL_GetError());
             return false;
         }
         w.videoStarted = true;
         // SDL falls back to drivers that show nothing; only take them when asked for by name.
         const char* driver = SDL_GetCurrentVideoDriver();
-        const char* asked = SDL_getenv("SDL_VIDEODRIVER");
+        const char* named = SDL_getenv("SDL_VIDEODRIVER");
         const bool invisible = driver && (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0);
-        if (invisible && !(asked && std::strcmp(asked, driver) == 0)) {
+        if (invisible && !(named && std::strcmp(named, driver) == 0)) {
             setError(std::string("no display to show the window on (SDL found only its ") + driver +
-                     " video driver; is DISPLAY set?)");
+                     " video driver)");
             SDL_QuitSubSystem(SDL_INIT_VIDEO);
             w.videoStarted = false;
             return false;

@@ -48,7 +48,7 @@ for signal in TERM INT; do
   sleep 1.5
   start=$(date +%s%N)
   kill -"$signal" "$pid"
-  for _ in $(seq 30); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
+  for _ in $(seq 60); do kill -0 "$pid" 2>/dev/null || break; sleep 0.05; done
   took=$((($(date +%s%N) - start) / 1000000))
   if kill -0 "$pid" 2>/dev/null; then
     echo "close_test: SIG$signal mid-step did not end the program within 3 s" >&2
