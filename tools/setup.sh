@@ -8,6 +8,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   libsdl2-dev libgl-dev libgl1-mesa-dri libpng-dev
   xvfb xauth openbox xdotool imagemagick x11-utils
+  clang libclang-rt-dev
 )
 
 missing=()
