@@ -6,6 +6,7 @@
 #include <string>
 
 #include "tests/sim/world_fixture.h"
+#include "tests/sim/world_hash.h"
 
 namespace pelvanto {
 namespace {
@@ -133,18 +134,6 @@ TEST_F(Step, DraggedBallIsPulledToItsTarget) {
     EXPECT_NEAR(ball.pos.y, 400 - std::cbrt(500.0), 0.5);
 }
 
-// FNV-1a over the bits of every position and velocity.
-std::uint64_t hashWorld(const World& w) {
-    std::uint64_t h = 1469598103934665603ull;
-    for (const Body* b : w.bodies)
-        for (double v : {b->pos.x, b->pos.y, b->vel.x, b->vel.y}) {
-            std::uint64_t bits;
-            std::memcpy(&bits, &v, sizeof bits);
-            for (int i = 0; i < 8; ++i) h = (h ^ ((bits >> (8 * i)) & 0xFF)) * 1099511628211ull;
-        }
-    return h;
-}
-
 TEST_F(Step, DefaultTrajectoryIsBitForBitTheGoldenOne) {
     // The same in Debug and Release and with any optimisation: no contraction, no fast-math.
     auto w = build(1);
@@ -153,7 +142,7 @@ TEST_F(Step, DefaultTrajectoryIsBitForBitTheGoldenOne) {
     w->dragged = w->bodies[5];
     for (int t = 0; t < 200; ++t) w->step();
     char hex[17];
-    std::snprintf(hex, sizeof hex, "%016llx", static_cast<unsigned long long>(hashWorld(*w)));
+    std::snprintf(hex, sizeof hex, "%016llx", static_cast<unsigned long long>(motionHash(*w)));
     EXPECT_EQ(std::string(hex), "00467336a978af8b");
 }
 
