@@ -45,7 +45,8 @@ for signal in TERM INT; do
     start_program
   fi
   wait_for_window
-  sleep 1.5
+  # Past the first frame of the crowd, well inside the first step.
+  sleep 5
   start=$(date +%s%N)
   kill -"$signal" "$pid"
   for _ in $(seq 60); do kill -0 "$pid" 2>/dev/null || break; sleep 0.05; done
