@@ -30,9 +30,9 @@ std::string checkBlowUp(BlowUpWatch& watch, const World& world) {
     for (std::size_t i = first; i < world.bodies.size(); ++i) broken += isFinite(*world.bodies[i]) ? 0 : 1;
 
     char dt[32];
+    char defaultDt[32];
     char radius[32];
     std::snprintf(dt, sizeof dt, "%g", constants._dt);
-    char defaultDt[32];
     std::snprintf(defaultDt, sizeof defaultDt, "%g", Constants{}._dt);
     std::snprintf(radius, sizeof radius, "%g", constants._RB);
     const std::string tooLarge = std::string("_dt ") + dt + " is too large for the stiffness (the default is " + defaultDt + ")";
