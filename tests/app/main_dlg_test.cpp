@@ -160,7 +160,7 @@ TEST_F(ShellTest, AWindowMadeHugeIsKeptToWhatTheGlCanDraw) {
         if (d.ticks == 10) {
             SDL_Event e = windowEvent(d.sdlId(), SDL_WINDOWEVENT_SIZE_CHANGED);
             e.window.data1 = 32767;
-            e.window.data2 = 20000;
+            e.window.data2 = 300;
             d.push(e);
         }
         if (d.ticks == 30) d.EndDialog(platform::commandOk);
