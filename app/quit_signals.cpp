@@ -11,6 +11,7 @@
 #include <atomic>
 #include <chrono>
 #include <csignal>
+#include <cstdlib>
 #include <thread>
 
 #include "sim/world.h"
@@ -25,6 +26,8 @@ constexpr auto graceTime = std::chrono::milliseconds(600);
 
 struct sigaction previous[2];
 std::atomic<int> caught{0};
+// Set once the program has left main: its own end is under way (a leak check may take a while).
+std::atomic<bool> ending{false};
 // Posted from the handler: sem_post is async-signal-safe, a condition variable is not.
 sem_t signalled;
 
@@ -42,6 +45,7 @@ void watchQuitSignals() {
     while (sem_wait(&signalled) != 0) {
     }
     std::this_thread::sleep_for(graceTime);
+    if (ending.load()) return;
     // Still running: a step holds the main thread. End as the signal itself would have.
     const int signal = caught.load();
     std::signal(signal, SIG_DFL);
@@ -55,6 +59,7 @@ void interruptStepsOnQuitSignals() {
     if (installed) return;
     installed = true;
     sem_init(&signalled, 0, 0);
+    std::atexit([] { ending.store(true); });
     struct sigaction ours = {};
     ours.sa_handler = onQuitSignal;
     sigemptyset(&ours.sa_mask);
