@@ -2,6 +2,7 @@
 
 #include "app/main_dlg.h"
 
+#include <array>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -10,12 +11,24 @@
 
 #include "app/options.h"
 #include "app/sandbox.h"
+#include "app/quit_signals.h"
 #include "config/constants.h"
 #include "render/icon.h"
 #include "render/scene.h"
 #include "res/resource.h"
 
 namespace pelvanto {
+
+namespace {
+
+// The largest window side: what the GL can draw (0 when it cannot say), and no more than an
+// 8K screen, so that a window made huge by a script stays one that can be drawn.
+int cappedWindowSide(int drawable) {
+    constexpr int screenSide = 8192;
+    return drawable > 0 && drawable < screenSide ? drawable : screenSide;
+}
+
+}  // namespace
 
 double nowSeconds() {
     using Clock = std::chrono::steady_clock;
@@ -54,15 +67,16 @@ bool CMainDlg::OnInitDialog() {
     constantsPath = appOptions.configPath ? *appOptions.configPath : "consts.ini";
     // A recording brings its own constants; --config cannot go with it.
     if (!tape.loadReplay(appOptions)) return endAtStart(2);
-    if (appOptions.configPath) {
-        if (!loadConstants(*appOptions.configPath))
-            std::fprintf(stderr, "pelvanto: cannot open --config %s; using the defaults\n",
-                         appOptions.configPath->c_str());
-    } else if (!appOptions.replayPath) {
-        loadConstants();
+    if (!appOptions.replayPath) {
+        const ConstantsLoad load = loadConstants(constantsPath);
+        // Without consts.ini the defaults are meant; anything else that was not read is said.
+        if (load.outcome == ConstantsLoad::Refused || (appOptions.configPath && load.outcome == ConstantsLoad::Missing))
+            std::fprintf(stderr, "pelvanto: cannot read %s%s: %s; using the defaults\n",
+                         appOptions.configPath ? "--config " : "", constantsPath.c_str(), load.reason.c_str());
+        for (const std::string& line : constantsNotes(constantsPath, load, constants))
+            std::fprintf(stderr, "%s\n", line.c_str());
     }
-    for (const std::string& line : constantWarnings(constants)) std::fprintf(stderr, "%s\n", line.c_str());
-    const std::string sizeError = worldSizeError(constants);
+    const std::string sizeError = worldSizeError(constants, constantsPath);
     if (!sizeError.empty()) {
         std::fprintf(stderr, "%s\n", sizeError.c_str());
         return endAtStart(1);
@@ -75,10 +89,15 @@ bool CMainDlg::OnInitDialog() {
     // Without a context the calls below do nothing and the window stays without a picture.
     initGl(window(), *this);
     prepareSceneState();
+    // Never larger than the GL can draw, nor than any screen is.
+    const std::array<int, 2> drawable = maxViewportSize();
+    platform::setMaxClientSize(window(), cappedWindowSide(drawable[0]), cappedWindowSide(drawable[1]));
     // The outer size until the first size change brings the client size.
     const platform::Rect outer = platform::windowRect(window());
     setProjection(outer.width(), outer.height());
 
+    // The window system has its signal handlers by now; a quit signal also cuts a long step short.
+    interruptStepsOnQuitSignals();
     platform::setTimer(window(), 0, 0);
     return true;
 }
@@ -190,6 +209,8 @@ void CMainDlg::runTick() {
     world.step();
     ++tick;
     tape.afterStep(world);
+    const std::string blowUp = checkBlowUp(blowUpWatch, world);
+    if (!blowUp.empty()) std::fprintf(stderr, "pelvanto: %s\n", blowUp.c_str());
     if (timed) {
         const double end = nowSeconds();
         if (panelShown) panel.times.addTick(start, end - start);

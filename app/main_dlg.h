@@ -11,6 +11,7 @@
 #include "app/run_tape.h"
 #include "platform/dialog.h"
 #include "render/gl_setup.h"
+#include "sim/blow_up.h"
 #include "sim/world.h"
 #include "ui/panel_model.h"
 
@@ -92,6 +93,7 @@ public:
     // 1 when start-up refused the constants; the process exits with it.
     int exitStatus = 0;
     TickStats stats;
+    BlowUpWatch blowUpWatch;
 };
 
 }  // namespace pelvanto

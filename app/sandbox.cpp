@@ -72,6 +72,7 @@ void CMainDlg::buildWorld(std::uint32_t newSeed) {
     world.build(newSeed);
     seed = newSeed;
     tick = 0;
+    blowUpWatch = BlowUpWatch{};
 }
 
 void CMainDlg::restart(std::uint32_t newSeed) {
@@ -87,16 +88,17 @@ void CMainDlg::restart(std::uint32_t newSeed) {
 void CMainDlg::reloadConstants() {
     // As at start: the defaults, then what the file sets.
     Constants fresh;
-    if (!readConstantsFile(constantsPath, fresh)) {
-        report(*this, "cannot open " + constantsPath + "; the constants and the world are unchanged");
+    const ConstantsLoad load = readConstantsFile(constantsPath, fresh);
+    if (load.outcome != ConstantsLoad::Read) {
+        report(*this, "cannot read " + constantsPath + ": " + load.reason + "; the constants and the world are unchanged");
         return;
     }
-    const std::string sizeError = worldSizeError(fresh);
+    const std::string sizeError = worldSizeError(fresh, constantsPath);
     if (!sizeError.empty()) {
         report(*this, sizeError + "; the constants and the world are unchanged");
         return;
     }
-    for (const std::string& line : constantWarnings(fresh)) std::fprintf(stderr, "%s\n", line.c_str());
+    for (const std::string& line : constantsNotes(constantsPath, load, fresh)) std::fprintf(stderr, "%s\n", line.c_str());
     panel.pending = fresh;
     restart(seed);
     panel.message = "read " + constantsPath + " again";

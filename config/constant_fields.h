@@ -3,6 +3,8 @@
 // key table, the formatter and the reader of consts.ini.
 
 #include <cstddef>
+#include <cstdint>
+#include <string>
 
 #include "config/constants.h"
 
@@ -20,6 +22,10 @@ const ConstantField* findFileField(const char* name, std::size_t length);
 
 // The field named `name` (nodeMass included), or null.
 const ConstantField* findField(const char* name);
+
+// Locale-independent: %d and %.17g as the "C" locale prints them, whatever the process's locale.
+std::string formatInt(std::int64_t value);
+std::string formatReal(double value);
 
 // The longest key of the file, in bytes; no longer token can be a key.
 constexpr std::size_t longestKeyLength = 11;

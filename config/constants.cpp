@@ -1,5 +1,4 @@
-// The constants record, its key table, the checks made on it before a World is built,
-// and the loading of consts.ini.
+// The constants record, its key table and the checks made on it before a World is built.
 
 #include "config/constants.h"
 
@@ -57,7 +56,17 @@ constexpr bool keysFitTheReader() {
 // The reader keeps this many bytes of a token; a longer key could never be matched.
 static_assert(keysFitTheReader(), "a key is longer than longestKeyLength");
 
-// Locale-independent: %d and %.17g as the "C" locale prints them, whatever the process's locale.
+// One term of the body count: the key and its value, and what the count takes it as if different.
+std::string countTerm(const char* key, int value, std::int64_t counted) {
+    std::string term = std::string(key) + " " + formatInt(value);
+    if (counted != value) {
+        term += " (counted as " + formatInt(counted) + ")";
+    }
+    return term;
+}
+
+}  // namespace
+
 std::string formatInt(std::int64_t value) {
     char text[32];
     auto end = std::to_chars(text, text + sizeof(text), value).ptr;
@@ -69,17 +78,6 @@ std::string formatReal(double value) {
     auto end = std::to_chars(text, text + sizeof(text), value, std::chars_format::general, 17).ptr;
     return std::string(text, end);
 }
-
-// One term of the body count: the key and its value, and what the count takes it as if different.
-std::string countTerm(const char* key, int value, std::int64_t counted) {
-    std::string term = std::string(key) + " " + formatInt(value);
-    if (counted != value) {
-        term += " (counted as " + formatInt(counted) + ")";
-    }
-    return term;
-}
-
-}  // namespace
 
 const ConstantField* findFileField(const char* name, std::size_t length) {
     for (const ConstantField& field : fields) {
@@ -163,33 +161,57 @@ std::int64_t bodyCount(const Constants& c) {
     return chains * nodes + balls;
 }
 
-std::vector<std::string> constantWarnings(const Constants& c) {
+std::vector<std::string> constantWarnings(const Constants& c, const std::string& name) {
+    // Values of no physical sense: what each should be, and whether 0 is allowed.
+    struct Sense {
+        double Constants::*member;
+        const char* key;
+        const char* what;
+        bool zeroAllowed;
+    };
+    static constexpr Sense senses[] = {
+        {&Constants::_W, "_W", "box width", false},
+        {&Constants::_H, "_H", "box height", false},
+        {&Constants::_RB, "_RB", "ball radius", false},
+        {&Constants::_kNB, "_kNB", "contact stiffness", true},
+        {&Constants::_R0, "_R0", "link length", false},
+        {&Constants::_kG, "_kG", "spring stiffness", true},
+        {&Constants::_kVG, "_kVG", "damping", true},
+        {&Constants::_kN, "_kN", "wall stiffness", true},
+        {&Constants::_kV, "_kV", "damping", true},
+        {&Constants::_kA, "_kA", "bending stiffness", true},
+        {&Constants::_dt, "_dt", "time step", false},
+    };
     std::vector<std::string> warnings;
     if (c._cnt_pel < 0) {
-        warnings.push_back("consts.ini: _cnt_pel " + formatInt(c._cnt_pel) +
+        warnings.push_back(name + ": _cnt_pel " + formatInt(c._cnt_pel) +
                            " is negative; building no chains");
     }
     if (!(c._mB > 0)) {
-        warnings.push_back("consts.ini: _mB " + formatReal(c._mB) + " is not a mass; using " +
+        warnings.push_back(name + ": _mB " + formatReal(c._mB) + " is not a mass; using " +
                            formatReal(ballMass(c)));
+    }
+    for (const Sense& sense : senses) {
+        const double value = c.*sense.member;
+        // Written so that NaN, too, makes no sense.
+        if (sense.zeroAllowed ? value >= 0 : value > 0) continue;
+        warnings.push_back(name + ": " + sense.key + " " + formatReal(value) + " is not a " + sense.what +
+                           ": it must be " + (sense.zeroAllowed ? "0 or more" : "more than 0") +
+                           "; kept as read");
     }
     return warnings;
 }
 
-std::string worldSizeError(const Constants& c) {
+std::string worldSizeError(const Constants& c, const std::string& name) {
     std::int64_t count = bodyCount(c);
     if (count <= maxBodies) {
         return std::string();
     }
-    return "consts.ini: " + countTerm("_cnt_pel", c._cnt_pel, std::max(c._cnt_pel, 0)) + " x " +
+    return name + ": " + countTerm("_cnt_pel", c._cnt_pel, std::max(c._cnt_pel, 0)) + " x " +
            countTerm("_cnt_nodes", c._cnt_nodes, std::max(c._cnt_nodes, 2)) + " + " +
            countTerm("_cnt_balls", c._cnt_balls, std::max(c._cnt_balls, 0)) + " makes " +
            formatInt(count) + " bodies; at most " + formatInt(maxBodies) +
            " fit, so no world is built";
 }
-
-void loadConstants() { loadConstants("consts.ini"); }
-
-bool loadConstants(const std::string& path) { return readConstantsFile(path, constants); }
 
 }  // namespace pelvanto

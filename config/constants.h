@@ -3,6 +3,7 @@
 // Fields are named by their keys in the file; loadConstants runs once at start-up,
 // after which every reader sees fixed values.
 
+#include <cstddef>
 #include <cstdint>
 #include <iosfwd>
 #include <string>
@@ -37,19 +38,8 @@ struct Constants {
 // The one set of tunables of the process.
 extern Constants constants;
 
-// Reads consts.ini from the working directory into `constants`; a missing file keeps the defaults.
-void loadConstants();
-
-// Reads the named file into `constants`. Returns false only when the file cannot be opened,
-// in which case nothing changes.
-bool loadConstants(const std::string& path);
-
-// Reads key-value tokens from `in` into `into`, by the rules of consts.ini.
-void readConstants(std::istream& in, Constants& into);
-
-// Reads the named file into `into`, over what it holds. False only when the file cannot be
-// opened (or is a folder), in which case `into` is unchanged.
-bool readConstantsFile(const std::string& path, Constants& into);
+// The kind of a constant, for printing and parsing.
+enum class ConstantType { Int, Real };
 
 // Every key of the file, one `KEY VALUE` line each in table order, reals with 17 digits.
 std::string constantsFileText(const Constants& c);
@@ -58,13 +48,71 @@ std::string constantsFileText(const Constants& c);
 // folder, then renamed over it, so that a reader sees the old file or the new one, whole.
 // On failure the file is untouched, and `error` names the file, the reason and that.
 bool writeConstantsFile(const std::string& path, const Constants& c, std::string& error);
+
 // Sets the constant whose consts.ini key is `name` from `text`, a number by the rules of
 // consts.ini that must fill the whole text. False, with `into` unchanged, when `name` is no
 // key of the file or `text` is no number of the constant's kind within its range.
 bool readConstantValue(const std::string& name, const std::string& text, Constants& into);
 
-// The kind of a constant, for printing and parsing.
-enum class ConstantType { Int, Real };
+// A token of a constants file that looks like a key and is none.
+struct UnknownKey {
+    std::int64_t line = 0;
+    std::string token;       // its first bytes, as far as any key reaches
+    bool cut = false;        // the token is longer than `token`
+};
+
+// Unknown keys kept by a ReadReport; later ones are only counted.
+constexpr std::size_t maxUnknownKeysKept = 3;
+
+// Bytes of a token that a message shows.
+constexpr std::size_t maxShownTokenBytes = 40;
+
+// What reading found worth telling the user; reading itself is the same with or without it.
+struct ReadReport {
+    bool stopped = false;          // a value could not be read, so every key after it was left
+    std::int64_t stopLine = 0;
+    std::string stopKey;
+    ConstantType stopType = ConstantType::Int;
+    std::string stopToken;         // the text where the value should be, its first
+                                   // maxShownTokenBytes + 1 bytes at most; empty at the end
+    std::vector<UnknownKey> unknown;
+    std::int64_t moreUnknown = 0;
+};
+
+// Reads key-value tokens from `in` into `into`, by the rules of consts.ini, and tells
+// `report`, when given, where reading stopped and which tokens looked like keys.
+void readConstants(std::istream& in, Constants& into, ReadReport* report = nullptr);
+
+// Bytes of a constants file that are read; the rest of a longer file is left.
+constexpr std::size_t maxConstantsFileBytes = 1 << 20;
+
+// How loading a constants file went.
+struct ConstantsLoad {
+    enum Outcome { Read, Missing, Refused };
+    Outcome outcome = Missing;
+    std::string reason;      // Missing and Refused: why, in words ("is a directory")
+    bool cut = false;        // Read: only the first maxConstantsFileBytes were read
+    ReadReport report;       // Read: what reading found
+};
+
+// Reads the named file into `into`, over what it holds. Only a regular file is read, and only
+// as far as maxConstantsFileBytes; anything else changes nothing. Never waits on the file.
+ConstantsLoad readConstantsFile(const std::string& path, Constants& into);
+
+// Reads the named file into `constants`. Only a regular file is read, and only as far as
+// maxConstantsFileBytes; anything else (missing, a directory, a FIFO, a device, unreadable)
+// changes nothing. Never waits on the file.
+ConstantsLoad loadConstants(const std::string& path);
+
+// The same for consts.ini in the working directory; a missing file keeps the defaults.
+ConstantsLoad loadConstants();
+
+// The lines to print after a load that read the file called `name`: where reading stopped,
+// keys that are none, a file cut short, and values that make no physical sense (those of
+// constantWarnings). At most maxConstantsNotes lines, the last of them counting any left out.
+std::vector<std::string> constantsNotes(const std::string& name, const ConstantsLoad& load,
+                                        const Constants& c);
+constexpr std::size_t maxConstantsNotes = 5;
 
 struct ConstantKey {
     const char* name;    // as written in consts.ini ("nodeMass" has no key in the file)
@@ -94,10 +142,11 @@ constexpr std::int64_t maxBodies = 100000;
 // Bodies that a World built from `c` would hold, computed without overflow.
 std::int64_t bodyCount(const Constants& c);
 
-// One line per problem with the constants that the program works around (never fatal).
-std::vector<std::string> constantWarnings(const Constants& c);
+// One line per problem with the constants, each naming the file `name` they came from: values
+// the program works around, and values that make no physical sense, kept as read (never fatal).
+std::vector<std::string> constantWarnings(const Constants& c, const std::string& name = "consts.ini");
 
 // Empty when a World can be built from `c`; otherwise why not (the caller exits with status 1).
-std::string worldSizeError(const Constants& c);
+std::string worldSizeError(const Constants& c, const std::string& name = "consts.ini");
 
 }  // namespace pelvanto

@@ -1,15 +1,18 @@
-// Constants files as whole files: read into a record of the caller's, and written back
-// atomically in the syntax of consts.ini, so that reading the file gives the very same values.
+// Loading a constants file, and the notes on what reading it found. Only a regular file is
+// read: it is opened without waiting (a FIFO would otherwise hold the program in open until
+// a writer came) and checked before any byte is read, and no more than maxConstantsFileBytes
+// of it are read, so that any path ends in bounded time and memory.
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <cerrno>
-#include <cmath>
-#include <cstdio>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
-#include <random>
+#include <sstream>
 #include <string>
-#include <system_error>
+#include <vector>
 
 #include "config/constant_fields.h"
 #include "config/constants.h"
@@ -18,81 +21,178 @@ namespace pelvanto {
 
 namespace {
 
-// A name in the target's own folder, so that the rename never crosses file systems.
-std::string temporaryName(const std::string& path) {
-    std::random_device random;
-    char suffix[32];
-    std::snprintf(suffix, sizeof(suffix), ".tmp-%08x", static_cast<unsigned>(random()));
-    return path + suffix;
+// What a path that is not a regular file is, in words.
+std::string notARegularFile(mode_t mode) {
+    if (S_ISDIR(mode)) return "is a directory";
+    if (S_ISFIFO(mode)) return "is a FIFO, not a regular file";
+    if (S_ISCHR(mode)) return "is a character device, not a regular file";
+    if (S_ISBLK(mode)) return "is a block device, not a regular file";
+    if (S_ISSOCK(mode)) return "is a socket, not a regular file";
+    return "is not a regular file";
+}
+
+class FileDescriptor {
+public:
+    explicit FileDescriptor(int fd) : fd(fd) {}
+    ~FileDescriptor() {
+        if (fd >= 0) ::close(fd);
+    }
+    FileDescriptor(const FileDescriptor&) = delete;
+    FileDescriptor& operator=(const FileDescriptor&) = delete;
+    int fd;
+};
+
+ConstantsLoad refused(std::string reason) {
+    ConstantsLoad load;
+    load.outcome = ConstantsLoad::Refused;
+    load.reason = std::move(reason);
+    return load;
+}
+
+// Reads at most `limit` + 1 bytes, so that a longer file is known to be longer; false (and
+// errno) on an error, in which case nothing read counts.
+bool readUpTo(int fd, std::size_t limit, std::string& text) {
+    char chunk[65536];
+    while (text.size() <= limit) {
+        const std::size_t want = std::min(sizeof(chunk), limit + 1 - text.size());
+        const ssize_t got = ::read(fd, chunk, want);
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) return false;
+        if (got == 0) break;
+        text.append(chunk, static_cast<std::size_t>(got));
+    }
+    return true;
+}
+
+// The bytes as a message shows them: printable ASCII as it is, any other byte as \xNN, and
+// at most maxShownTokenBytes of them.
+std::string shown(const std::string& bytes, bool cut) {
+    static const char hex[] = "0123456789abcdef";
+    std::string text;
+    for (std::size_t i = 0; i < bytes.size() && i < maxShownTokenBytes; ++i) {
+        const unsigned char c = static_cast<unsigned char>(bytes[i]);
+        if (c > ' ' && c < 0x7f && c != '\\') {
+            text += static_cast<char>(c);
+        } else {
+            text += "\\x";
+            text += hex[c >> 4];
+            text += hex[c & 15];
+        }
+    }
+    if (cut || bytes.size() > maxShownTokenBytes) text += "...";
+    return text;
+}
+
+char lowered(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+// Edits between two short names, a change of case costing nothing.
+std::size_t editDistance(const std::string& a, const std::string& b) {
+    std::vector<std::size_t> row(b.size() + 1);
+    for (std::size_t j = 0; j <= b.size(); ++j) row[j] = j;
+    for (std::size_t i = 1; i <= a.size(); ++i) {
+        std::size_t diagonal = row[0];
+        row[0] = i;
+        for (std::size_t j = 1; j <= b.size(); ++j) {
+            const std::size_t above = row[j];
+            const std::size_t change = diagonal + (lowered(a[i - 1]) == lowered(b[j - 1]) ? 0 : 1);
+            row[j] = std::min({change, above + 1, row[j - 1] + 1});
+            diagonal = above;
+        }
+    }
+    return row[b.size()];
+}
+
+// The file's key nearest to `token`, or null when none is near enough to be what was meant.
+const char* nearestKey(const std::string& token) {
+    const char* best = nullptr;
+    std::size_t bestDistance = 0;
+    for (const ConstantKey& key : constantKeys()) {
+        if (!key.inFile) continue;
+        const std::size_t d = editDistance(token, key.name);
+        if (!best || d < bestDistance) {
+            best = key.name;
+            bestDistance = d;
+        }
+    }
+    // Near: at most two edits, and fewer than half the key, so that _X is not taken for _W.
+    return best && bestDistance <= 2 && 2 * bestDistance < std::strlen(best) ? best : nullptr;
+}
+
+std::string unknownKeyNote(const std::string& name, const UnknownKey& unknown) {
+    std::string note = name + ":" + formatInt(unknown.line) + ": ";
+    if (unknown.token == "nodeMass") {
+        return note + "nodeMass is not a key of the file (every node has mass " +
+               formatReal(Constants{}.nodeMass) + "); it is skipped";
+    }
+    note += shown(unknown.token, unknown.cut) + " is not a key";
+    const char* nearest = unknown.cut ? nullptr : nearestKey(unknown.token);
+    return note + (nearest ? std::string("; did you mean ") + nearest + "?" : "; it is skipped");
+}
+
+std::string stopNote(const std::string& name, const ReadReport& report) {
+    const std::string wanted = report.stopType == ConstantType::Int ? "a whole number" : "a number";
+    const std::string where = name + ":" + formatInt(report.stopLine) + ": ";
+    if (report.stopToken.empty()) {
+        return where + "the file ends where " + report.stopKey + " wants " + wanted + "; " + report.stopKey +
+               " keeps its default";
+    }
+    return where + "reading stopped at \"" + shown(report.stopToken, false) + "\", where " + report.stopKey +
+           " wants " + wanted + "; " + report.stopKey + " and every key after it keep their defaults";
 }
 
 }  // namespace
 
-bool readConstantsFile(const std::string& path, Constants& into) {
-    // A directory opens as a stream on some systems but never reads as a file.
-    std::error_code error;
-    if (std::filesystem::is_directory(path, error)) {
-        return false;
+ConstantsLoad readConstantsFile(const std::string& path, Constants& into) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) {
+        ConstantsLoad load = refused(std::strerror(errno));
+        if (errno == ENOENT) load.outcome = ConstantsLoad::Missing;
+        return load;
     }
-    std::ifstream file(path);
-    if (!file.is_open()) {
-        return false;
-    }
-    readConstants(file, into);
-    return true;
-}
-
-std::string constantsFileText(const Constants& c) {
+    const FileDescriptor file(fd);
+    struct stat status;
+    if (::fstat(fd, &status) != 0) return refused(std::strerror(errno));
+    if (!S_ISREG(status.st_mode)) return refused(notARegularFile(status.st_mode));
     std::string text;
-    for (const ConstantKey& key : constantKeys()) {
-        if (key.inFile) {
-            text += std::string(key.name) + " " + formatConstant(c, key) + "\n";
-        }
+    if (!readUpTo(fd, maxConstantsFileBytes, text)) {
+        return refused(errno == EAGAIN || errno == EWOULDBLOCK ? std::string("cannot be read without waiting")
+                                                               : std::string(std::strerror(errno)));
     }
-    return text;
+    ConstantsLoad load;
+    load.outcome = ConstantsLoad::Read;
+    if (text.size() > maxConstantsFileBytes) {
+        load.cut = true;
+        text.resize(maxConstantsFileBytes);
+    }
+    std::istringstream in(std::move(text));
+    readConstants(in, into, &load.report);
+    return load;
 }
 
-bool writeConstantsFile(const std::string& path, const Constants& c, std::string& error) {
-    // The reader stops at the first value that is not a number: inf or nan would lose the rest.
-    for (const ConstantKey& key : constantKeys()) {
-        const ConstantField* field = findField(key.name);
-        if (key.inFile && field->realMember && !std::isfinite(c.*field->realMember)) {
-            error = path + ": " + key.name + " " + formatConstant(c, key) +
-                    " cannot be read back; the file is left as it was";
-            return false;
-        }
+ConstantsLoad loadConstants(const std::string& path) { return readConstantsFile(path, constants); }
+
+ConstantsLoad loadConstants() { return loadConstants("consts.ini"); }
+
+std::vector<std::string> constantsNotes(const std::string& name, const ConstantsLoad& load,
+                                        const Constants& c) {
+    std::vector<std::string> notes;
+    if (load.outcome != ConstantsLoad::Read) return notes;
+    if (load.cut) {
+        notes.push_back(name + ": only the first " + formatInt(maxConstantsFileBytes) +
+                        " bytes are read; the rest is left");
     }
-    const std::string text = constantsFileText(c);
-    const std::string temporary = temporaryName(path);
-    // "x": never write over a file of the same name that someone else made.
-    std::FILE* out = std::fopen(temporary.c_str(), "wx");
-    if (!out) {
-        error = "cannot write " + temporary + ": " + std::strerror(errno) + "; " + path +
-                " is left as it was";
-        return false;
+    if (load.report.stopped) notes.push_back(stopNote(name, load.report));
+    for (const UnknownKey& unknown : load.report.unknown) notes.push_back(unknownKeyNote(name, unknown));
+    if (load.report.moreUnknown > 0) {
+        notes.back() += " (and " + formatInt(load.report.moreUnknown) + " more tokens like keys)";
     }
-    const bool written = std::fwrite(text.data(), 1, text.size(), out) == text.size();
-    const bool closed = std::fclose(out) == 0;
-    if (!written || !closed) {
-        error = "cannot write " + temporary + ": " + std::strerror(errno) + "; " + path +
-                " is left as it was";
-        std::remove(temporary.c_str());
-        return false;
+    for (std::string& warning : constantWarnings(c, name)) notes.push_back(std::move(warning));
+    if (notes.size() > maxConstantsNotes) {
+        const std::size_t left = notes.size() - (maxConstantsNotes - 1);
+        notes.resize(maxConstantsNotes - 1);
+        notes.push_back(name + ": " + formatInt(static_cast<std::int64_t>(left)) + " more notes left out");
     }
-    // The new file keeps the permissions of the one it replaces.
-    std::error_code statusError;
-    const auto old = std::filesystem::status(path, statusError);
-    if (!statusError && std::filesystem::is_regular_file(old)) {
-        std::filesystem::permissions(temporary, old.permissions(), statusError);
-    }
-    std::error_code renameError;
-    std::filesystem::rename(temporary, path, renameError);
-    if (renameError) {
-        error = "cannot replace " + path + ": " + renameError.message() + "; it is left as it was";
-        std::remove(temporary.c_str());
-        return false;
-    }
-    return true;
+    return notes;
 }
 
 }  // namespace pelvanto

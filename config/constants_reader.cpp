@@ -4,9 +4,11 @@
 
 #include <charconv>
 #include <cstdint>
+#include <cstring>
 #include <istream>
 #include <sstream>
 #include <streambuf>
+#include <string>
 #include <system_error>
 
 #include "config/constant_fields.h"
@@ -33,7 +35,21 @@ public:
     int peek() { return next < last ? static_cast<unsigned char>(*next) : refill(); }
 
     // Takes the byte that peek returned; call only after peek returned a byte.
-    void take() { ++next; }
+    void take() {
+        if (*next == '\n') ++line;
+        if (recording && recorded.size() < recordLimit) recorded.push_back(*next);
+        ++next;
+    }
+
+    // Line of the next byte, from 1.
+    std::int64_t currentLine() const { return line; }
+
+    // Keeps the first recordLimit bytes taken from now on, for a message about them.
+    void startRecording() {
+        recording = true;
+        recorded.clear();
+    }
+    const std::string& recordedBytes() const { return recorded; }
 
     // Makes `count` bytes, at most putBackRoom, the next ones read; they must be the bytes
     // just taken, so the chunk always has room for them in front of `next`.
@@ -45,6 +61,8 @@ public:
         for (std::size_t i = 0; i < count; ++i) {
             next[i] = bytes[i];
         }
+        // Never a line end: only the marks of an exponent are put back.
+        if (recording) recorded.resize(recorded.size() > count ? recorded.size() - count : 0);
     }
 
     bool hasFailed() const { return failed; }
@@ -52,6 +70,8 @@ public:
 
 private:
     static constexpr std::size_t putBackRoom = 2;
+    // One past what a message shows of a token, so that a longer one is known to be longer.
+    static constexpr std::size_t recordLimit = maxShownTokenBytes + 1;
 
     // Takes no more than the stream already holds, so an error loses none of the bytes before it.
     int refill() {
@@ -93,6 +113,9 @@ private:
     char* last = chunk + putBackRoom;
     bool ended = false;
     bool failed = false;
+    std::int64_t line = 1;
+    bool recording = false;
+    std::string recorded;
 };
 
 void skipSpace(Source& source) {
@@ -105,12 +128,14 @@ void skipSpace(Source& source) {
 struct Token {
     char kept[longestKeyLength + 1];
     std::size_t length = 0;  // bytes in kept; longestKeyLength + 1 stands for "longer than any key"
+    bool cut = false;        // bytes of the token were left out of kept
 };
 
 // Skips whitespace and reads one token; false if only whitespace was left.
 bool readToken(Source& source, Token& token) {
     skipSpace(source);
     token.length = 0;
+    token.cut = false;
     int c = source.peek();
     if (c == endOfInput) {
         return false;
@@ -118,6 +143,8 @@ bool readToken(Source& source, Token& token) {
     while (c != endOfInput && !isSpace(c)) {
         if (token.length < sizeof(token.kept)) {
             token.kept[token.length++] = static_cast<char>(c);
+        } else {
+            token.cut = true;
         }
         source.take();
         c = source.peek();
@@ -290,9 +317,25 @@ bool parseReal(Source& source, double& value) {
     return false;
 }
 
+// A token that is no key but looks like one: it begins with an underscore or names nodeMass.
+bool looksLikeKey(const Token& token) {
+    static constexpr char nodeMass[] = "nodeMass";
+    return token.kept[0] == '_' ||
+           (token.length == sizeof(nodeMass) - 1 && std::memcmp(token.kept, nodeMass, token.length) == 0);
+}
+
+void noteUnknown(ReadReport& report, const Token& token, std::int64_t line) {
+    if (report.unknown.size() >= maxUnknownKeysKept) {
+        ++report.moreUnknown;
+        return;
+    }
+    // A token past the longest key is kept one byte longer, so that it is known to be longer.
+    report.unknown.push_back({line, std::string(token.kept, token.length), token.cut});
+}
+
 }  // namespace
 
-void readConstants(std::istream& in, Constants& into) {
+void readConstants(std::istream& in, Constants& into, ReadReport* report) {
     std::istream::sentry ready(in, true);
     if (!ready || !in.rdbuf()) {
         return;
@@ -302,14 +345,28 @@ void readConstants(std::istream& in, Constants& into) {
     while (readToken(source, token)) {
         const ConstantField* field = findFileField(token.kept, token.length);
         if (!field) {
+            if (report && looksLikeKey(token)) noteUnknown(*report, token, source.currentLine());
             continue;
         }
         // A value may stand on a later line; a failed one keeps the constant and ends the read.
+        const std::int64_t keyLine = source.currentLine();
         skipSpace(source);
+        const std::int64_t valueLine = source.currentLine();
+        if (report) source.startRecording();
         bool read = field->key.type == ConstantType::Int
                         ? parseInt(source, into.*field->intMember)
                         : parseReal(source, into.*field->realMember);
         if (!read) {
+            if (report) {
+                // The rest of the token that failed, for the message.
+                while (source.peek() != endOfInput && !isSpace(source.peek())) source.take();
+                report->stopped = true;
+                // A missing value is told at its key's line, a bad one at its own.
+                report->stopLine = source.recordedBytes().empty() ? keyLine : valueLine;
+                report->stopKey = field->key.name;
+                report->stopType = field->key.type;
+                report->stopToken = source.recordedBytes();
+            }
             break;
         }
     }

@@ -54,6 +54,8 @@ void translateWindowEvent(Window& w, const SDL_WindowEvent& e) {
         case SDL_WINDOWEVENT_SIZE_CHANGED: {
             // A minimised window keeps reporting 0 x 0 until it is restored.
             if (w.iconic) return;
+            // Too large to draw: taken back, and the size it comes back to is reported.
+            if (!keepWithinMaxSize(w, e.data1, e.data2)) return;
             const bool maximized = (SDL_GetWindowFlags(w.sdl) & SDL_WINDOW_MAXIMIZED) != 0;
             sendMessage(w, sizeMessage(maximized ? sizeMaximized : sizeRestored, e.data1, e.data2));
             invalidate(w, true);

@@ -17,6 +17,8 @@ void setError(std::string text);
 std::uint32_t sdlWindowFlags(const Window& w);
 // The client area on the screen: left, top, right, bottom; empty without an SDL window.
 Rect screenClientRect(const Window& w);
+// Sets a window of client size cw x ch back within its maximum size; false when it was larger.
+bool keepWithinMaxSize(Window& w, int cw, int ch);
 // Gives the SDL window the image of the icons set with setIcon.
 void applyIcon(Window& w);
 // Hands the event to the UI while its input is fed (ui_input.h); true when the UI keeps it

@@ -68,18 +68,25 @@ bool createWindow(Window& w, const WindowTemplate& tmpl) {
             setError("no display to show the window on (neither DISPLAY nor WAYLAND_DISPLAY is set)");
             return false;
         }
+        // Wayland without its runtime folder cannot work and its library complains on standard
+        // error: with an X display at hand, SDL is sent to it alone.
+        const bool asked = isSet("SDL_VIDEODRIVER");
+        const bool waylandUsable = isSet("WAYLAND_DISPLAY") && (isSet("XDG_RUNTIME_DIR") || SDL_getenv("WAYLAND_DISPLAY")[0] == '/');
+        const bool xOnly = !asked && !waylandUsable && isSet("DISPLAY");
+        if (xOnly) SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
         if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-            setError(std::string("SDL could not start its video subsystem: ") + SDL_GetError());
+            setError(xOnly ? std::string("the X display ") + SDL_getenv("DISPLAY") + " named by DISPLAY cannot be opened"
+                           : std::string("SDL could not start its video subsystem: ") + SDL_GetError());
             return false;
         }
         w.videoStarted = true;
         // SDL falls back to drivers that show nothing; only take them when asked for by name.
         const char* driver = SDL_GetCurrentVideoDriver();
-        const char* asked = SDL_getenv("SDL_VIDEODRIVER");
+        const char* named = SDL_getenv("SDL_VIDEODRIVER");
         const bool invisible = driver && (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0);
-        if (invisible && !(asked && std::strcmp(asked, driver) == 0)) {
+        if (invisible && !(named && std::strcmp(named, driver) == 0)) {
             setError(std::string("no display to show the window on (SDL found only its ") + driver +
-                     " video driver; is DISPLAY set?)");
+                     " video driver)");
             SDL_QuitSubSystem(SDL_INIT_VIDEO);
             w.videoStarted = false;
             return false;
@@ -161,6 +168,28 @@ Rect windowRect(const Window& w) {
 }
 
 bool isIconic(const Window& w) { return w.iconic; }
+
+void setMaxClientSize(Window& w, int width, int height) {
+    trace("setMaxClientSize " + std::to_string(width) + " " + std::to_string(height));
+    w.maxClientWidth = std::max(width, 0);
+    w.maxClientHeight = std::max(height, 0);
+    if (!w.sdl) return;
+    // SDL's maximum goes to the window manager as a size hint; 0 would mean "no maximum".
+    SDL_SetWindowMaximumSize(w.sdl, w.maxClientWidth ? w.maxClientWidth : 65535,
+                             w.maxClientHeight ? w.maxClientHeight : 65535);
+    int cw = 0;
+    int ch = 0;
+    SDL_GetWindowSize(w.sdl, &cw, &ch);
+    keepWithinMaxSize(w, cw, ch);
+}
+
+bool keepWithinMaxSize(Window& w, int cw, int ch) {
+    const int width = w.maxClientWidth && cw > w.maxClientWidth ? w.maxClientWidth : cw;
+    const int height = w.maxClientHeight && ch > w.maxClientHeight ? w.maxClientHeight : ch;
+    if (width == cw && height == ch) return true;
+    SDL_SetWindowSize(w.sdl, width, height);
+    return false;
+}
 
 void setTimer(Window& w, unsigned id, std::uint32_t periodMs) {
     w.timerOn = true;

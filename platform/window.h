@@ -127,6 +127,8 @@ struct Window {
     const Icon* bigIcon = nullptr;
     const Icon* smallIcon = nullptr;
     bool uiInput = false;       // events go to the immediate-mode UI first (platform/ui_input.h)
+    int maxClientWidth = 0;     // 0: no limit
+    int maxClientHeight = 0;
 };
 
 // Smallest timer period; shorter requests are raised to it.
@@ -147,6 +149,9 @@ Rect clientRect(const Window& w);
 // The outer rectangle in screen coordinates, frame included as far as it is known.
 Rect windowRect(const Window& w);
 bool isIconic(const Window& w);
+// The largest client area the window may take; a larger size that the window system gives it
+// anyway is taken back at once and never reported. 0 means no limit.
+void setMaxClientSize(Window& w, int width, int height);
 
 void setTimer(Window& w, unsigned id, std::uint32_t periodMs);
 void killTimer(Window& w);

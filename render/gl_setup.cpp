@@ -68,6 +68,15 @@ int initGl(platform::Window& window, GlBinding& gl) {
     return 0;
 }
 
+std::array<int, 2> maxViewportSize() {
+    // Left at 0 x 0 where there is no context to answer.
+    GLint dims[2] = {0, 0};
+    glGetError();
+    glGetIntegerv(GL_MAX_VIEWPORT_DIMS, dims);
+    if (glGetError() != GL_NO_ERROR) return {0, 0};
+    return {dims[0], dims[1]};
+}
+
 void setProjection(int w, int h, double scale) {
     glViewport(0, 0, w, h);
     glMatrixMode(GL_PROJECTION);

@@ -36,6 +36,10 @@ platform::PixelFormat pixelFormatRequest();
 // which is reported on standard error with the platform's reason.
 int initGl(platform::Window& window, GlBinding& gl);
 
+// The largest drawing area the current context takes (GL_MAX_VIEWPORT_DIMS); 0 x 0 without
+// a context. Windows are kept within it: a larger one crashes software rasterisers.
+std::array<int, 2> maxViewportSize();
+
 // Viewport and matrices for a w x h drawing area: box point (x, y) lands on window pixel
 // (scale x, scale y) from the lower-left corner whatever the size; 1:1 unless scaled.
 void setProjection(int w, int h, double scale = 1.0);

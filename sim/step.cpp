@@ -2,6 +2,8 @@
 // force phases together. Every force of a substep comes from the state at its start.
 
 #include <algorithm>
+#include <atomic>
+#include <cmath>
 
 #include "config/constants.h"
 #include "sim/step_phases.h"
@@ -9,11 +11,29 @@
 
 namespace pelvanto {
 
+std::atomic<bool> stepsInterrupted{false};
+
 namespace {
 
 constexpr double dragDeadZone = 0.1;
 constexpr double dragForceLimit = 100000;
 constexpr double dragDamping = 60;
+
+// The limited pull towards a target so far that the cubic pull overflowed (to infinity, or
+// to NaN where a zero component met an infinite square): its direction from the distance alone.
+Vector3 farPull(const Vector3& d, double L) {
+    Vector3 u = d;
+    if (std::isinf(d.x) || std::isinf(d.y) || std::isinf(d.z)) {
+        // The distance itself overflowed: the infinite components give the direction.
+        u = {std::isinf(d.x) ? std::copysign(1.0, d.x) : 0.0, std::isinf(d.y) ? std::copysign(1.0, d.y) : 0.0,
+             std::isinf(d.z) ? std::copysign(1.0, d.z) : 0.0};
+    } else if (std::isinf(L)) {
+        // Only the sum of squares overflowed: scaled by a power of two, the length fits.
+        u = {std::ldexp(d.x, -600), std::ldexp(d.y, -600), std::ldexp(d.z, -600)};
+    }
+    u.normalize();
+    return {u.x * dragForceLimit, u.y * dragForceLimit, u.z * dragForceLimit};
+}
 
 }  // namespace
 
@@ -26,7 +46,10 @@ void applyDragForce(Body& body) {
     // The pull grows with the cube of the distance, up to the limit.
     const double s = L * L;
     Vector3 f = {d.x * s, d.y * s, d.z * s};
-    if (f.length() > dragForceLimit) {
+    const double pull = f.length();
+    if (!std::isfinite(pull)) {
+        f = farPull(d, L);
+    } else if (pull > dragForceLimit) {
         f.normalize();
         f = {f.x * dragForceLimit, f.y * dragForceLimit, f.z * dragForceLimit};
     }
@@ -84,7 +107,8 @@ void World::step() {
     // The workers wait for the next phase spinning, not sleeping, until the tick is done.
     const StepPool::KeepAwake awake(ws.pool.get());
     const DraggedBodiesListed dragged(*this, ws);
-    for (int i = 0; i < substepsPerTick; ++i) runSubstep(*this);
+    // Only an interruption (a signal that ends the program) cuts a step short.
+    for (int i = 0; i < substepsPerTick && !stepsInterrupted.load(std::memory_order_relaxed); ++i) runSubstep(*this);
 }
 
 void World::setStepThreads(int threads) { stepThreads = std::max(threads, 0); }

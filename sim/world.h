@@ -2,6 +2,7 @@
 // The simulated world: its records, its construction and its step.
 // Plain records with public fields; the force laws are free functions over them.
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <list>
@@ -90,6 +91,11 @@ struct World {
 };
 
 constexpr int substepsPerTick = 30;
+
+// Set, from a signal handler say, to end the step under way and every later one between two
+// substeps, so that a program can stop in the middle of a long step. Never set otherwise.
+extern std::atomic<bool> stepsInterrupted;
+static_assert(std::atomic<bool>::is_always_lock_free, "set from signal handlers");
 
 // --- construction ---
 Node* insertNode(Chain& chain, const Node& node);

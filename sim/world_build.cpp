@@ -42,7 +42,8 @@ void buildChain(Chain& chain, int count, bool ring) {
         a->link[0] = a->link[1] = b;
         b->link[0] = b->link[1] = a;
     }
-    for (int i = 0; i < count - 2; ++i) insertNode(chain, Node());
+    // Counted up to `count` rather than down from count - 2, which overflows for the lowest int.
+    for (int i = 2; i < count; ++i) insertNode(chain, Node());
 }
 
 void createBalls(std::vector<Body>& balls, int count) {

@@ -11,6 +11,7 @@
 #include "config/constants.h"
 #include "replay/replay_file.h"
 #include "replay/world_state.h"
+#include "sim/blow_up.h"
 #include "sim/world.h"
 #include "tools/sim_options.h"
 #include "tools/sim_pictures.h"
@@ -22,6 +23,38 @@ namespace {
 int usageError(const std::string& message) {
     std::fprintf(stderr, "pelvanto-sim: %s\n%s", message.c_str(), simUsage());
     return 2;
+}
+
+// Every write goes through the stream: one check at the end sees any that failed, and
+// output lost to a full disk or a closed pipe ends the run with status 1, not 0.
+int finishOutput(int status) {
+    if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+        const int error = errno;
+        std::fprintf(stderr, "pelvanto-sim: cannot write the output: %s\n",
+                     error ? std::strerror(error) : "write error");
+        return 1;
+    }
+    return status;
+}
+
+// Reads the constants as the options say; false when --config names a file that cannot be
+// read, which stops the run.
+bool loadTheConstants(const SimOptions& options) {
+    const std::string name = options.configPath ? *options.configPath : "consts.ini";
+    const ConstantsLoad load = options.configPath ? loadConstants(name) : loadConstants();
+    if (load.outcome != ConstantsLoad::Read) {
+        if (options.configPath) {
+            std::fprintf(stderr, "pelvanto-sim: cannot read --config %s: %s; stopping\n", name.c_str(),
+                         load.reason.c_str());
+            return false;
+        }
+        // Without consts.ini the defaults are meant; anything else in its place is worth a word.
+        if (load.outcome == ConstantsLoad::Refused)
+            std::fprintf(stderr, "pelvanto-sim: cannot read consts.ini: %s; using the defaults\n",
+                         load.reason.c_str());
+    }
+    for (const std::string& note : constantsNotes(name, load, constants)) std::fprintf(stderr, "%s\n", note.c_str());
+    return true;
 }
 
 void printConstants() {
@@ -37,11 +70,11 @@ int main(int argc, char** argv) {
     if (!options) return usageError(error);
     if (options->help) {
         std::fputs(simUsage(), stdout);
-        return 0;
+        return finishOutput(0);
     }
     if (options->version) {
         std::puts("pelvanto-sim " PELVANTO_VERSION);
-        return 0;
+        return finishOutput(0);
     }
 
     // The run: a recording's, or the one the options describe.
@@ -54,21 +87,17 @@ int main(int argc, char** argv) {
         }
         run = std::move(*recording);
         constants = run.constants;
-    } else if (options->configPath) {
-        if (!loadConstants(*options->configPath)) {
-            std::fprintf(stderr, "pelvanto-sim: cannot open --config %s: %s; stopping\n",
-                         options->configPath->c_str(), std::strerror(errno));
-            return 2;
-        }
-    } else {
-        loadConstants();
+    } else if (!loadTheConstants(*options)) {
+        return 2;
     }
-    for (const std::string& w : constantWarnings(constants)) std::fprintf(stderr, "%s\n", w.c_str());
+    const std::string source = options->replayPath ? *options->replayPath
+                               : options->configPath ? *options->configPath
+                                                     : "consts.ini";
     if (options->printConstants) {
         printConstants();
-        return 0;
+        return finishOutput(0);
     }
-    const std::string sizeError = worldSizeError(constants);
+    const std::string sizeError = worldSizeError(constants, source);
     if (!sizeError.empty()) {
         std::fprintf(stderr, "%s\n", sizeError.c_str());
         return 1;
@@ -95,8 +124,11 @@ int main(int argc, char** argv) {
         return 2;
     }
     std::size_t next = applyEventsAt(world, run.events, 0, 0);
+    BlowUpWatch watch;
     for (std::uint64_t t = 1; t <= run.endTick; ++t) {
         world.step();
+        const std::string notice = checkBlowUp(watch, world);
+        if (!notice.empty()) std::fprintf(stderr, "pelvanto-sim: %s\n", notice.c_str());
         next = applyEventsAt(world, run.events, next, t);
         if (!pictures.afterTick(world, t, error)) {
             std::fprintf(stderr, "pelvanto-sim: %s; stopping\n", error.c_str());
@@ -107,9 +139,6 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "pelvanto-sim: %s; stopping\n", error.c_str());
         return 2;
     }
-    if (!writeWorldState(stdout, world)) {
-        std::fprintf(stderr, "pelvanto-sim: cannot write the state to standard output: %s\n", std::strerror(errno));
-        return 1;
-    }
-    return 0;
+    writeWorldState(stdout, world);
+    return finishOutput(0);
 }

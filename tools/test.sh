@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Sets up a Debian machine, builds Pelvanto and runs every test.
-# Then builds the tests again with ASan and UBSan and runs them once more, checks that Debug
-# and Release trace the same bits, and runs the core tests under ThreadSanitizer.
+# Then builds the tests again with ASan and UBSan and runs them once more, soaks the ASan
+# program for a minute, checks that Debug and Release trace the same bits, runs the core tests
+# under ThreadSanitizer and runs each fuzzer for a minute.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash tools/setup.sh
@@ -16,6 +17,9 @@ cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DPELVANTO_SANITIZE=ON -DPELVA
 cmake --build build-asan -j"$jobs"
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 bash tools/with_display.sh ctest --test-dir build-asan --output-on-failure -j"$jobs" -LE no-sanitize
+
+# A minute of random drags, resizes, minimising and keys on the ASan program.
+bash tools/with_display.sh bash tools/soak.sh 1 build-asan/app/pelvanto
 
 # Debug and Release builds trace the same trajectories to the last bit.
 if cmp -s <(build/tools/pelvanto-sim --ticks 200 --drag 5 600 450) \
@@ -32,3 +36,17 @@ cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPELVANTO_TSAN=ON -D
 cmake --build build-tsan -j"$jobs"
 export TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1
 ctest --test-dir build-tsan --output-on-failure -j"$jobs"
+
+# Each libFuzzer harness for a minute from its seeds, under ASan and UBSan; any finding (a
+# crash, a sanitizer report, a leak, a timeout) ends it with a failure status and a reproducer
+# in build-fuzz/findings/. New inputs go to a scratch corpus, never into the source tree.
+cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ -DPELVANTO_FUZZ=ON
+cmake --build build-fuzz -j"$jobs"
+mkdir -p build-fuzz/findings
+for fuzzer in build-fuzz/tests/fuzz/*_fuzz; do
+  name=$(basename "$fuzzer" _fuzz)
+  scratch=$(mktemp -d)
+  "$fuzzer" -max_total_time=60 -timeout=20 -rss_limit_mb=2048 -print_final_stats=1 \
+    -artifact_prefix=build-fuzz/findings/ "$scratch" "tests/fuzz/corpus/$name"
+  rm -rf "$scratch"
+done

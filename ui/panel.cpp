@@ -38,6 +38,7 @@ void editConstant(PanelModel& model, Constants& live, std::size_t index) {
     ImGui::SetNextItemWidth(140);
     // Ten digits show every default as written; a field never edited keeps all 17.
     ImGui::InputDouble(constant.name, &typed, 0.0, 0.0, whole ? "%.0f" : "%.10g");
+    if (ImGui::IsItemHovered()) ImGui::SetTooltip("%s\nsafe range: %s", constant.meaning, constant.safeRange);
     if (ImGui::IsItemDeactivatedAfterEdit() && typed != value) setPanelConstant(model, live, constant.name, typed);
     // Outside editing the field shows what was taken, or what stayed after a refusal.
     if (!ImGui::IsItemActive()) constantValue(model.pending, constant.name, typed);
@@ -45,10 +46,8 @@ void editConstant(PanelModel& model, Constants& live, std::size_t index) {
         ImGui::SameLine();
         ImGui::TextColored(ImVec4(1.0f, 0.8f, 0.2f, 1.0f), "waits for Restart");
     }
-    // Wrapped, so that a long meaning stays readable in a narrow panel.
-    ImGui::PushStyleColor(ImGuiCol_Text, ImGui::GetStyleColorVec4(ImGuiCol_TextDisabled));
-    ImGui::TextWrapped("%s; safe: %s", constant.meaning, constant.safeRange);
-    ImGui::PopStyleColor();
+    // One line a meaning keeps every row the same height; the tooltip shows all of it.
+    ImGui::TextDisabled("  %s", constant.meaning);
     ImGui::PopID();
 }
 
@@ -69,7 +68,7 @@ PanelAction buildPanel(PanelModel& model, Constants& live, const PanelFacts& fac
     PanelAction action = PanelAction::none;
     ImGui::NewFrame();
     ImGui::SetNextWindowPos(ImVec2(8, 8), ImGuiCond_FirstUseEver);
-    ImGui::SetNextWindowSize(ImVec2(400, 420), ImGuiCond_FirstUseEver);
+    ImGui::SetNextWindowSize(ImVec2(460, 420), ImGuiCond_FirstUseEver);
     // The world stays visible under the panel.
     ImGui::SetNextWindowBgAlpha(0.8f);
     ImGui::Begin("Sandbox (F1 hides)");

@@ -3,7 +3,9 @@
 
 #include <GL/gl.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
 
 #include "render/gl_setup.h"
 #include "tests/app/scripted_dialog.h"
@@ -140,6 +142,41 @@ TEST_F(ShellTest, ResizingMinimisingAndRestoringSetTheProjection) {
     // Minimised, every tick's paint draws the icon centred in the 0 x 0 client area.
     EXPECT_GE(count("drawIcon -15 -15"), 4);
     EXPECT_EQ(swapsAtRestore, iconicSwaps) << "no scene drawn while minimised";
+}
+
+TEST_F(ShellTest, AWindowMadeHugeIsKeptToWhatTheGlCanDraw) {
+    writeConstants("_cnt_pel 1 _cnt_balls 1");
+    ScriptedDlg dlg;
+    int widest = 0;
+    int tallest = 0;
+    dlg.after = [&](ScriptedDlg& d, platform::Message& m) {
+        if (m.type == MessageType::Size) {
+            widest = std::max(widest, m.x);
+            tallest = std::max(tallest, m.y);
+        }
+        if (m.type != MessageType::Timer) return;
+        // Once through the window manager, once as a window system without one would.
+        if (d.ticks == 2) SDL_SetWindowSize(d.sdl(), 32767, 32767);
+        if (d.ticks == 10) {
+            SDL_Event e = windowEvent(d.sdlId(), SDL_WINDOWEVENT_SIZE_CHANGED);
+            e.window.data1 = 32767;
+            e.window.data2 = 300;
+            d.push(e);
+        }
+        if (d.ticks == 30) d.EndDialog(platform::commandOk);
+    };
+    dlg.DoModal();
+    int capWidth = 0;
+    int capHeight = 0;
+    for (const std::string& call : calls)
+        if (std::sscanf(call.c_str(), "setMaxClientSize %d %d", &capWidth, &capHeight) == 2) break;
+    EXPECT_GT(capWidth, 0);
+    EXPECT_LE(capWidth, 8192);
+    EXPECT_GT(capHeight, 0);
+    EXPECT_LE(capHeight, 8192);
+    EXPECT_GT(widest, 0) << "the huge size brought a size change";
+    EXPECT_LE(widest, capWidth);
+    EXPECT_LE(tallest, capHeight);
 }
 
 TEST_F(ShellTest, AboutCommandIsSwallowedAndOtherMessagesAnswered) {

@@ -6,23 +6,10 @@
 
 #include "app/mouse.h"
 #include "config/constants.h"
+#include "tests/sim/world_fixture.h"
 
 namespace pelvanto {
 namespace {
-
-Node nodeAt(double x, double y, double radius) {
-    Node n;
-    n.pos = {x, y, 0};
-    n.radius = radius;
-    return n;
-}
-
-Body ballAt(double x, double y, double radius) {
-    Body b;
-    b.pos = {x, y, 0};
-    b.radius = radius;
-    return b;
-}
 
 // Picks with the main window's rule: chains in order, then the balls, each from radius 10.
 Body* pick(std::vector<Chain>& chains, std::vector<Body>& balls, const Vector3& p) {

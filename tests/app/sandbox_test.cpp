@@ -153,7 +153,7 @@ TEST_F(SandboxTest, F5ReadsTheFileAgainAndAnUnusableFileChangesNothing) {
             d.push(keyDown(d.sdlId(), SDLK_F5));
             stage = 3;
         } else if (stage == 3 && isKey(m, platform::keyF5)) {
-            EXPECT_NE(d.panel.message.find("cannot open consts.ini"), std::string::npos) << d.panel.message;
+            EXPECT_NE(d.panel.message.find("cannot read consts.ini"), std::string::npos) << d.panel.message;
             EXPECT_EQ(d.world.bodies.size(), 3u);
             EXPECT_EQ(constants._kV, 0.25);
             d.EndDialog(platform::commandOk);

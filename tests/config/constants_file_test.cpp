@@ -60,7 +60,7 @@ TEST_F(ConstantsFileTest, WrittenValuesReadBackBitForBit) {
     ASSERT_TRUE(writeConstantsFile(path.string(), c, error)) << error;
     Constants back;
     back.nodeMass = c.nodeMass;
-    ASSERT_TRUE(readConstantsFile(path.string(), back));
+    ASSERT_EQ(readConstantsFile(path.string(), back).outcome, ConstantsLoad::Read);
     EXPECT_EQ(describe(back), describe(c));
     EXPECT_EQ(contents(path), constantsFileText(c));
     EXPECT_EQ(fs::status(path).permissions(), mode) << "the replaced file's permissions were not kept";

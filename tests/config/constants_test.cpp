@@ -14,6 +14,7 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include "config/constants.h"
 #include "tests/config/constants_state.h"
@@ -187,7 +188,7 @@ TEST(ConstantsChecks, CountsBodiesAndRefusesTooManyOfThem) {
 
 // Runs each test in a fresh empty directory and puts back the working directory and the
 // process-wide constants afterwards.
-class ConstantsLoad : public ::testing::Test {
+class LoadConstants : public ::testing::Test {
 protected:
     void SetUp() override {
         constants = Constants{};
@@ -212,13 +213,13 @@ protected:
     fs::path dir;
 };
 
-TEST_F(ConstantsLoad, ReadsConstsIniFromTheWorkingDirectory) {
+TEST_F(LoadConstants, ReadsConstsIniFromTheWorkingDirectory) {
     write("consts.ini", "_W 640\r\n_cnt_balls 7\r\n_H x _RB 3");
     loadConstants();
     expectState(constants, {{"_W", "640"}, {"_cnt_balls", "7"}});
 }
 
-TEST_F(ConstantsLoad, MissingConstsIniKeepsTheDefaults) {
+TEST_F(LoadConstants, MissingConstsIniKeepsTheDefaults) {
     // The same name one directory down is not looked for.
     fs::create_directory("sub");
     write("sub/consts.ini", "_W 640");
@@ -226,27 +227,66 @@ TEST_F(ConstantsLoad, MissingConstsIniKeepsTheDefaults) {
     expectState(constants, {});
 }
 
-TEST_F(ConstantsLoad, LoadsAPathOnlyIfItOpensAsAFile) {
+TEST_F(LoadConstants, ReadsOnlyRegularFilesAndNeverWaits) {
     write("given.ini", "_H 480");
     fs::create_directory("folder");
+    ASSERT_EQ(mkfifo("fifo", 0600), 0);
+    fs::create_symlink("/dev/zero", "zero.ini");
+    fs::create_symlink("loop.ini", "loop.ini");
+    fs::create_symlink("given.ini", "link.ini");
+    using Outcome = pelvanto::ConstantsLoad::Outcome;
     struct Case {
         const char* name;
         const char* path;
-        bool opened;
+        Outcome outcome;
+        const char* reason;
         Changes changes;  // over _W 5, set beforehand
     };
     const Case cases[] = {
-        {"a file", "given.ini", true, {{"_W", "5"}, {"_H", "480"}}},
-        {"a missing file changes nothing", "absent.ini", false, {{"_W", "5"}}},
-        {"a directory changes nothing", "folder", false, {{"_W", "5"}}},
+        {"a file", "given.ini", Outcome::Read, "", {{"_W", "5"}, {"_H", "480"}}},
+        {"a link to a file", "link.ini", Outcome::Read, "", {{"_W", "5"}, {"_H", "480"}}},
+        {"a missing file", "absent.ini", Outcome::Missing, "No such file or directory", {{"_W", "5"}}},
+        {"a directory", "folder", Outcome::Refused, "is a directory", {{"_W", "5"}}},
+        // Opened without waiting for a writer, then refused.
+        {"a FIFO", "fifo", Outcome::Refused, "is a FIFO, not a regular file", {{"_W", "5"}}},
+        {"a device that never ends", "/dev/zero", Outcome::Refused, "is a character device, not a regular file",
+         {{"_W", "5"}}},
+        {"a link to that device", "zero.ini", Outcome::Refused, "is a character device, not a regular file",
+         {{"_W", "5"}}},
+        {"a link loop", "loop.ini", Outcome::Refused, "Too many levels of symbolic links", {{"_W", "5"}}},
     };
     for (const Case& row : cases) {
         SCOPED_TRACE(row.name);
         constants = Constants{};
         constants._W = 5;
-        EXPECT_EQ(loadConstants(row.path), row.opened);
+        const ConstantsLoad load = loadConstants(row.path);
+        EXPECT_EQ(load.outcome, row.outcome);
+        EXPECT_EQ(load.reason, row.reason);
         expectState(constants, row.changes);
     }
+}
+
+TEST_F(LoadConstants, ConstsIniThatIsNoFileIsRefusedAndKeepsTheDefaults) {
+    fs::create_directory("consts.ini");
+    const ConstantsLoad load = loadConstants();
+    EXPECT_EQ(load.outcome, ConstantsLoad::Refused);
+    EXPECT_EQ(load.reason, "is a directory");
+    expectState(constants, {});
+}
+
+TEST_F(LoadConstants, ReadsNoMoreThanTheCapOfALongFile) {
+    // A key that ends just before the cap is read; one that starts after it is not.
+    std::string text = "_W 640";
+    text += std::string(maxConstantsFileBytes - text.size() - 8, ' ');
+    text += "_H 480";
+    text += std::string(4096, ' ') + "_RB 3";
+    write("long.ini", text);
+    const ConstantsLoad load = loadConstants("long.ini");
+    EXPECT_EQ(load.outcome, ConstantsLoad::Read);
+    EXPECT_TRUE(load.cut);
+    expectState(constants, {{"_W", "640"}, {"_H", "480"}});
+    EXPECT_EQ(constantsNotes("long.ini", load, constants),
+              std::vector<std::string>{"long.ini: only the first 1048576 bytes are read; the rest is left"});
 }
 
 }  // namespace

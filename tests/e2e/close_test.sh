@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Ends the real program on the default world by each of the keys that end it, through the
-# window manager (Alt+F4) or the window itself (Esc, Enter); each must exit with status 0.
+# window manager (Alt+F4) or the window itself (Esc, Enter), and by the quit signals in the
+# middle of a long step; each must exit with status 0.
 # Usage: close_test.sh PELVANTO_BINARY   (needs DISPLAY with a window manager, and xdotool)
 set -uo pipefail
 bin=$(realpath "$1")
@@ -31,4 +32,39 @@ for key in Escape Return alt+F4; do
     echo "close_test: $key: ended with status 0"
   fi
 done
+
+# SIGTERM and SIGINT end it within a second even in the middle of a step that takes minutes:
+# every ball starts in the one start square, so every pair touches.
+echo "_cnt_pel 0 _cnt_balls 100000" > consts.ini
+for signal in TERM INT; do
+  if [ "$signal" = INT ]; then
+    # A background job of a script starts with SIGINT ignored; a user's program does not.
+    env "${preload[@]}" perl -e '$SIG{INT} = "DEFAULT"; exec @ARGV' "$bin" 2>"$dir/stderr.txt" &
+    pid=$!
+  else
+    start_program
+  fi
+  wait_for_window
+  # Past the first frame of the crowd, well inside the first step.
+  sleep 5
+  start=$(date +%s%N)
+  kill -"$signal" "$pid"
+  for _ in $(seq 60); do kill -0 "$pid" 2>/dev/null || break; sleep 0.05; done
+  took=$((($(date +%s%N) - start) / 1000000))
+  if kill -0 "$pid" 2>/dev/null; then
+    echo "close_test: SIG$signal mid-step did not end the program within 3 s" >&2
+    kill -KILL "$pid"; wait "$pid"; failed=1; continue
+  fi
+  wait "$pid"
+  status=$?
+  # Status 0 when the step ended between substeps in time; otherwise the signal's own end.
+  want=$((128 + $(kill -l "$signal")))
+  if [ -z "$wid" ] || { [ "$status" -ne 0 ] && [ "$status" -ne "$want" ]; } || [ "$took" -gt 1000 ]; then
+    echo "close_test: SIG$signal mid-step: window '${wid}', status $status, $took ms" >&2
+    cat "$dir/stderr.txt" >&2; failed=1
+  else
+    echo "close_test: SIG$signal mid-step: ended with status $status in $took ms"
+  fi
+done
+rm consts.ini
 exit "$failed"

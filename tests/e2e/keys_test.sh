@@ -95,7 +95,7 @@ rm consts.ini
 key F5
 shot missing
 same reread missing "F5 with no file changed the picture"
-grep -q "cannot open consts.ini" "$dir/stderr.txt" || fail "F5 with no file said nothing on standard error"
+grep -q "cannot read consts.ini" "$dir/stderr.txt" || fail "F5 with no file said nothing on standard error"
 
 key shift+r
 key F12

@@ -26,6 +26,11 @@ check() {  # check NAME WANT_STATUS GOT_STATUS STDERR_FILE WANT_TEXT
 env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER "${preload[@]}" "$bin" 2>err1.txt
 check "no display" 1 $? err1.txt "cannot open the main window"
 
+# A display that does not answer, though DISPLAY names it: one line that says so.
+for n in $(seq 150 199); do [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ] || { silent=":$n"; break; }; done
+env -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER DISPLAY="$silent" "${preload[@]}" "$bin" 2>err5.txt
+check "a display that does not answer" 1 $? err5.txt "the X display $silent named by DISPLAY cannot be opened"
+
 # A window system without OpenGL: the program runs without a picture and ends cleanly on
 # the session's request to quit.
 SDL_VIDEODRIVER=dummy env "${preload[@]}" "$bin" 2>err2.txt &
@@ -34,6 +39,29 @@ sleep 1.5
 kill -TERM "$pid"
 wait "$pid"
 check "no OpenGL" 0 $? err2.txt "OpenGL set-up failed"
+
+# Constants that cannot be read: one line naming the file actually given, then the defaults;
+# a FIFO in place of consts.ini never holds up the start. Runs without a picture, as above.
+# Usage: without_a_picture NAME WANT_TEXT ARGS...
+without_a_picture() {
+  local name=$1 want=$2
+  shift 2
+  SDL_VIDEODRIVER=dummy env "${preload[@]}" "$bin" "$@" 2>err6.txt &
+  pid=$!
+  sleep 1.5
+  kill -TERM "$pid"
+  wait "$pid"
+  local status=$?
+  grep -v "OpenGL set-up failed" err6.txt > err7.txt
+  check "$name" 0 "$status" err7.txt "$want"
+}
+mkdir folder
+without_a_picture "--config a directory" "cannot read --config folder: is a directory; using the defaults" --config folder
+mkfifo consts.ini
+without_a_picture "consts.ini a FIFO" "cannot read consts.ini: is a FIFO, not a regular file; using the defaults"
+rm consts.ini
+printf '_cnt_Balls 9\n' > other.ini
+without_a_picture "notes name the file read" "^other.ini:1: _cnt_Balls is not a key; did you mean _cnt_balls?$" --config other.ini
 
 # A world too large to build: refused before it is built.
 echo "_cnt_pel 2000000 _cnt_nodes 1000" > consts.ini

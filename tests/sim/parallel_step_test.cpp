@@ -11,23 +11,12 @@
 
 #include "sim/step_pool.h"
 #include "tests/sim/world_fixture.h"
+#include "tests/sim/world_hash.h"
 
 namespace pelvanto {
 namespace {
 
 using ParallelStep = WorldTest;
-
-// FNV-1a over the bits of every position, velocity and force.
-std::uint64_t stateHash(const World& w) {
-    std::uint64_t h = 1469598103934665603ull;
-    for (const Body* b : w.bodies)
-        for (double v : {b->pos.x, b->pos.y, b->pos.z, b->vel.x, b->vel.y, b->vel.z, b->force.x, b->force.y, b->force.z}) {
-            std::uint64_t bits;
-            std::memcpy(&bits, &v, sizeof bits);
-            for (int i = 0; i < 8; ++i) h = (h ^ ((bits >> (8 * i)) & 0xFF)) * 1099511628211ull;
-        }
-    return h;
-}
 
 struct Scenario {
     const char* name;

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "tests/sim/world_fixture.h"
+#include "tests/sim/world_hash.h"
 
 namespace pelvanto {
 namespace {
@@ -37,6 +38,33 @@ TEST_F(Step, DragForceFollowsTheWorkedNumbers) {
         applyDragForce(b);
         EXPECT_DOUBLE_EQ(b.force.x, c.forceX);
         EXPECT_EQ(b.force.y, 0);
+    }
+}
+
+TEST_F(Step, FarTargetsPullWithTheLimitAlongTheDistance) {
+    // Where the cubic pull overflows, to infinity or to NaN (zero times an infinite square).
+    const double big = 1.7e308;
+    struct Case {
+        const char* name;
+        Vector3 pos, target;
+        Vector3 along;  // expected direction, unit length
+    } cases[] = {
+        {"sum of squares of the pull overflows", {0, 0, 0}, {1e60, 1e60, 0}, {M_SQRT1_2, M_SQRT1_2, 0}},
+        {"the pull itself overflows", {0, 0, 0}, {1e110, -1e110, 0}, {M_SQRT1_2, -M_SQRT1_2, 0}},
+        {"a zero component meets an infinite square", {0, 0, 0}, {0, -1e200, 0}, {0, -1, 0}},
+        {"the distance's length overflows", {0, 0, 0}, {1e300, 1e300, 0}, {M_SQRT1_2, M_SQRT1_2, 0}},
+        {"the distance itself overflows", {-big, 0, 0}, {big, 0, 0}, {1, 0, 0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Body b = ballAt(0, 0);
+        b.pos = c.pos;
+        b.dragged = true;
+        b.target = c.target;
+        applyDragForce(b);
+        EXPECT_NEAR(b.force.x, 100000 * c.along.x, 1e-9);
+        EXPECT_NEAR(b.force.y, 100000 * c.along.y, 1e-9);
+        EXPECT_EQ(b.force.z, 0);
     }
 }
 
@@ -106,18 +134,6 @@ TEST_F(Step, DraggedBallIsPulledToItsTarget) {
     EXPECT_NEAR(ball.pos.y, 400 - std::cbrt(500.0), 0.5);
 }
 
-// FNV-1a over the bits of every position and velocity.
-std::uint64_t hashWorld(const World& w) {
-    std::uint64_t h = 1469598103934665603ull;
-    for (const Body* b : w.bodies)
-        for (double v : {b->pos.x, b->pos.y, b->vel.x, b->vel.y}) {
-            std::uint64_t bits;
-            std::memcpy(&bits, &v, sizeof bits);
-            for (int i = 0; i < 8; ++i) h = (h ^ ((bits >> (8 * i)) & 0xFF)) * 1099511628211ull;
-        }
-    return h;
-}
-
 TEST_F(Step, DefaultTrajectoryIsBitForBitTheGoldenOne) {
     // The same in Debug and Release and with any optimisation: no contraction, no fast-math.
     auto w = build(1);
@@ -126,7 +142,7 @@ TEST_F(Step, DefaultTrajectoryIsBitForBitTheGoldenOne) {
     w->dragged = w->bodies[5];
     for (int t = 0; t < 200; ++t) w->step();
     char hex[17];
-    std::snprintf(hex, sizeof hex, "%016llx", static_cast<unsigned long long>(hashWorld(*w)));
+    std::snprintf(hex, sizeof hex, "%016llx", static_cast<unsigned long long>(motionHash(*w)));
     EXPECT_EQ(std::string(hex), "00467336a978af8b");
 }
 

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <vector>
 
 #include "sim/random.h"
@@ -89,6 +90,8 @@ struct LinkCase {
 TEST_F(WorldBuild, LinksOfOpenChainsAndRings) {
     const LinkCase cases[] = {
         {"open of -5 is two free nodes", -5, false, 2},
+        {"open of the lowest int is two free nodes", INT_MIN, false, 2},
+        {"ring of the lowest int is two nodes linked both ways", INT_MIN, true, 2},
         {"open of 0 is two free nodes", 0, false, 2},
         {"open of 2 is two free nodes", 2, false, 2},
         {"ring of 1 is two nodes linked both ways", 1, true, 2},

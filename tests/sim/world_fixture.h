@@ -29,6 +29,13 @@ inline Node nodeAt(double x, double y) {
     return n;
 }
 
+// The same with a given radius.
+inline Node nodeAt(double x, double y, double radius) {
+    Node n = nodeAt(x, y);
+    n.radius = radius;
+    return n;
+}
+
 // A ball of the default size at a given place, at rest.
 inline Body ballAt(double x, double y, double radius = 15, double mass = 50) {
     Body b;

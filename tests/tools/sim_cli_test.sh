@@ -168,5 +168,72 @@ else
   [ -e shot.png ] && fail "png without OpenGL: wrote a picture"
 fi
 
+# Output that cannot be written: one message and status 1, whatever was being printed.
+for args in "--ticks 1" "--constants" "--help" "--version"; do
+  # shellcheck disable=SC2086
+  "$sim" $args >/dev/full 2>err </dev/null
+  got=$?
+  [ "$got" -eq 1 ] || fail "$args to a full disk: status $got, expected 1"
+  [ "$(wc -l <err)" -eq 1 ] && grep -q 'cannot write the output: No space left on device' err \
+    || fail "$args to a full disk: message '$(cat err)'"
+done
+
+# A --config that is no regular file is refused at once, by name and kind, with status 2;
+# consts.ini in that state gives a word and the defaults. Never a wait on the file.
+mkdir folder
+mkfifo fifo
+ln -s /dev/zero zero.ini
+while IFS='|' read -r name path kind; do
+  timeout 10 "$sim" --config "$path" --ticks 0 >out 2>err </dev/null
+  got=$?
+  [ "$got" -eq 2 ] || fail "$name: status $got, expected 2"
+  grep -q -- "--config $path: $kind; stopping" err || fail "$name: message '$(cat err)'"
+done <<'CASES'
+a directory|folder|is a directory
+a FIFO|fifo|is a FIFO, not a regular file
+a device that never ends|/dev/zero|is a character device, not a regular file
+a link to it|zero.ini|is a character device, not a regular file
+CASES
+ln -s fifo consts.ini
+timeout 10 "$sim" --ticks 0 >out 2>err </dev/null
+got=$?
+[ "$got" -eq 0 ] && [ "$(wc -l <out)" -eq 42 ] || fail "consts.ini a FIFO: status $got, $(wc -l <out) bodies"
+grep -q 'consts.ini: is a FIFO, not a regular file; using the defaults' err || fail "consts.ini a FIFO: '$(cat err)'"
+rm consts.ini
+
+# Notes name the file read, and change nothing that is read.
+printf '_cnt_Balls 9 _mB 0\n_W = 800\n' >other.ini
+expect_status "notes" 0 --config other.ini --constants
+grep -q '^other.ini:1: _cnt_Balls is not a key; did you mean _cnt_balls?$' err || fail "notes: no typo note ($(cat err))"
+grep -q '^other.ini:2: reading stopped at "="' err || fail "notes: no stop note ($(cat err))"
+grep -q '^other.ini: _mB 0 is not a mass' err || fail "notes: no mass warning ($(cat err))"
+grep -q 'consts.ini' err && fail "notes: a message names consts.ini ($(cat err))"
+grep -qx '_cnt_balls 2' out && grep -qx '_W 800' out || fail "notes: values changed"
+
+# A world that blows up is told once, with its tick; its numbers are printed as they are.
+printf '_cnt_balls 200 _RB 25\n' >burst.ini
+expect_status "blow-up" 0 --config burst.ini --ticks 5
+[ "$(grep -c 'blew up at tick 1: ' err)" -eq 1 ] || fail "blow-up: notice '$(cat err)'"
+expect_status "no blow-up" 0 --ticks 50
+[ -s err ] && fail "no blow-up: '$(cat err)'"
+
+# A target far beyond the range of the cubic pull still pulls, with finite numbers.
+for far in 1e60 1e110 1e300; do
+  expect_status "drag to $far" 0 --ticks 3 --drag 41 "$far" "$far"
+  awk '{ for (i = 2; i <= 7; i++) if ($i ~ /nan|inf/) bad = 1 } END { exit bad }' out || fail "drag to $far: not finite"
+  awk 'NR == 42 && !($2 > 400 && $3 > 400) { bad = 1 } END { exit bad }' out || fail "drag to $far: no pull"
+done
+
+# A signal ends a run in the middle of a long step within a second.
+printf '_cnt_pel 0 _cnt_balls 100000\n' >crowd.ini
+"$sim" --config crowd.ini --ticks 1 >out 2>err </dev/null &
+pid=$!
+sleep 1
+start=$(date +%s%N)
+kill -TERM "$pid"
+wait "$pid"
+took=$((($(date +%s%N) - start) / 1000000))
+[ "$took" -lt 1000 ] || fail "SIGTERM mid-step: took $took ms"
+
 [ "$failures" -eq 0 ] && echo "sim_cli: all cases passed"
 exit $((failures > 0))
