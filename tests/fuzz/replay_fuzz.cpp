@@ -1,8 +1,7 @@
 // libFuzzer harness of the replay reader: any bytes either read as a recording whose events
 // keep their order and body indices within its world, or give one message naming the file
-// and a line; never a crash, a hang or memory that grows with the input. Built with
-// clang++ -fsanitize=fuzzer,address,undefined over replay/, config/ and sim/, it starts from
-// the files in tests/fuzz/corpus/replay/.
+// and a line; never a crash, a hang or memory that grows with the input. Built with the
+// others by PELVANTO_FUZZ, it starts from the files in tests/fuzz/corpus/replay/.
 
 #include <cstddef>
 #include <cstdint>
