@@ -64,8 +64,10 @@ void RunTape::record(const ReplayEvent& event) {
     if (!writer.isOpen()) return;
     if (event.kind != ReplayEventKind::Release) writtenTarget = Vector3{event.x, event.y, 0};
     std::string error;
-    if (!writer.write(event, error))
+    if (!writer.write(event, error)) {
         std::fprintf(stderr, "pelvanto: --record: %s; the recording stops here\n", error.c_str());
+        writeFailed = true;
+    }
 }
 
 void RunTape::apply(World& world, ReplayEvent event) {
@@ -85,8 +87,10 @@ void RunTape::detach(const char* why) {
     if (writer.end(ticks, error))
         std::fprintf(stderr, "pelvanto: --record %s ends at tick %llu: %s\n", recordPath.c_str(),
                      static_cast<unsigned long long>(ticks), why);
-    else
+    else {
         std::fprintf(stderr, "pelvanto: --record: %s\n", error.c_str());
+        writeFailed = true;
+    }
 }
 
 void RunTape::beforeStep(const World& world) {
@@ -108,13 +112,17 @@ void RunTape::afterStep(World& world) {
 }
 
 bool RunTape::end(const World& world, const AppOptions& options) {
-    bool ok = true;
+    bool ok = !writeFailed;
     std::string error;
     if (writer.isOpen() && !writer.end(ticks, error)) {
         std::fprintf(stderr, "pelvanto: --record: %s\n", error.c_str());
         ok = false;
     }
-    if (options.finalStatePath) {
+    if (options.finalStatePath && stepCutShort) {
+        std::fprintf(stderr, "pelvanto: --final-state: a quit signal cut tick %llu short; %s is not written\n",
+                     static_cast<unsigned long long>(ticks + 1), options.finalStatePath->c_str());
+        ok = false;
+    } else if (options.finalStatePath) {
         std::FILE* out = std::fopen(options.finalStatePath->c_str(), "w");
         bool written = out && writeWorldState(out, world);
         int why = errno;

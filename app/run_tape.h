@@ -38,7 +38,11 @@ public:
     // The World stops following the run (a restart, or a constant changed while recording):
     // the recording ends at the ticks done, saying `why`, and a replay goes on live.
     void detach(const char* why);
-    // When the program ends: the end line and the final state. False when writing failed.
+    // A quit signal stopped the tick's step between substeps: the World holds no whole tick,
+    // so no final state is written; the recording ends at the ticks that were whole.
+    void cutShort() { stepCutShort = true; }
+    // When the program ends: the end line and the final state. False when writing failed,
+    // also earlier in the run.
     bool end(const World& world, const AppOptions& options);
 
     std::uint64_t ticksDone() const { return ticks; }
@@ -48,6 +52,8 @@ private:
 
     std::optional<Recording> recording;
     bool replaying = false;
+    bool stepCutShort = false;
+    bool writeFailed = false;  // the recording stopped on a failed write
     std::size_t nextEvent = 0;
     std::uint64_t ticks = 0;
     ReplayWriter writer;

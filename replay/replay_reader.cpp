@@ -163,8 +163,9 @@ bool Parser::constant(const std::vector<std::string>& f) {
 // The world the constants make must exist: the body indices of the events are checked against it.
 bool Parser::endOfHeader() {
     headerDone = true;
-    const std::string tooLarge = worldSizeError(recording.constants);
-    if (!tooLarge.empty()) return fail("the constants above make no world: " + tooLarge);
+    const std::string tooLarge = worldSizeError(recording.constants, name);
+    // The message begins with the file's name, which fail() gives with the line.
+    if (!tooLarge.empty()) return fail("the constants above make no world: " + tooLarge.substr(name.size() + 2));
     bodies = bodyCount(recording.constants);
     return true;
 }

@@ -4,13 +4,19 @@
 
 #include <GL/gl.h>
 
+#include <sys/resource.h>
+
+#include <csignal>
+#include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 
 #include "app/options.h"
 #include "image/png_file.h"
 #include "replay/replay_file.h"
+#include "replay/world_state.h"
 #include "tests/app/scripted_dialog.h"
 #include "ui/panel_model.h"
 
@@ -150,6 +156,68 @@ TEST_F(ReplayWindowTest, RestartOrLiveConstantEndsTheRecordingAtItsTick) {
         EXPECT_EQ(recording->endTick, 3u);
         EXPECT_EQ(recording->constants._kV, 0);
     }
+}
+
+// A quit signal ends the run between ticks: no tick starts after it, so the recording's end
+// and the final state are those of the last whole tick, and pelvanto-sim gives the same state.
+TEST_F(ReplayWindowTest, AQuitSignalStartsNoTickAndTheRecordingEndsAtTheLastWholeOne) {
+    writeConstants("_cnt_pel 1 _cnt_nodes 5 _cnt_balls 2");
+    appOptions.seed = 12;
+    appOptions.recordPath = (folder / "q.replay").string();
+    appOptions.finalStatePath = (folder / "q.state").string();
+    ScriptedDlg dlg;
+    int timersAfter = 0;
+    dlg.after = [&](ScriptedDlg& d, platform::Message& m) {
+        if (m.type != MessageType::Timer) return;
+        if (d.ticks == 3) stepsInterrupted = true;
+        if (d.ticks > 3 && ++timersAfter == 3) d.EndDialog(platform::commandOk);
+    };
+    dlg.DoModal();
+    stepsInterrupted = false;
+    EXPECT_EQ(dlg.exitStatus, 0);
+    EXPECT_EQ(dlg.tick, 3u);
+    std::string error;
+    const auto recording = readReplayFile(appOptions.recordPath->c_str(), error);
+    ASSERT_TRUE(recording) << error;
+    EXPECT_EQ(recording->endTick, 3u);
+    World expected;
+    expected.build(12);
+    for (int t = 0; t < 3; ++t) expected.step();
+    std::FILE* text = std::tmpfile();
+    ASSERT_TRUE(writeWorldState(text, expected));
+    std::rewind(text);
+    std::string want;
+    for (int c; (c = std::fgetc(text)) != EOF;) want += static_cast<char>(c);
+    std::fclose(text);
+    std::ifstream state(*appOptions.finalStatePath);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(state), {}), want);
+}
+
+// A recording that cannot be written to the end is a failure of the run, not a success.
+TEST_F(ReplayWindowTest, ARecordingWriteThatFailsMidRunEndsTheProgramWithStatus1) {
+    writeConstants("_cnt_pel 0 _cnt_balls 1 _kV 5");
+    appOptions.recordPath = (folder / "full.replay").string();
+    rlimit before{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &before), 0);
+    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    ScriptedDlg dlg;
+    dlg.after = [&](ScriptedDlg& d, platform::Message& m) {
+        if (m.type != MessageType::Timer) return;
+        if (d.ticks == 2) {
+            // The file may grow no further: the press below cannot be written.
+            rlimit full = before;
+            full.rlim_cur = static_cast<rlim_t>(std::filesystem::file_size(*appOptions.recordPath));
+            ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &full), 0);
+            const Body& ball = d.world.balls.at(0);
+            const int h = platform::clientRect(d.window()).height();
+            d.push(mouseButton(d.sdlId(), true, static_cast<int>(ball.pos.x), h - static_cast<int>(ball.pos.y)));
+        }
+        if (d.ticks == 5) d.EndDialog(platform::commandOk);
+    };
+    dlg.DoModal();
+    setrlimit(RLIMIT_FSIZE, &before);
+    std::signal(SIGXFSZ, oldHandler);
+    EXPECT_EQ(dlg.exitStatus, 1);
 }
 
 // Each ends the program before its first tick with status 2 and leaves the replay file whole.

@@ -125,7 +125,7 @@ TEST(ReplayFile, BrokenFilesNameTheLineAndWhatIsWrong) {
         std::string error;
         EXPECT_FALSE(read(c.text, error));
         if (c.message) EXPECT_EQ(error, c.message);
-        else EXPECT_EQ(error.rfind("run.txt:5: the constants above make no world: consts.ini: ", 0), 0u) << error;
+        else EXPECT_EQ(error.rfind("run.txt:5: the constants above make no world: _cnt_pel ", 0), 0u) << error;
     }
 }
 
