@@ -22,7 +22,7 @@ namespace {
 // Seconds per tick of each world's reference run and of its one-thread run.
 std::map<std::string, double> referenceSeconds, oneThreadSeconds;
 
-int allCores() { return int(std::max(1u, std::thread::hardware_concurrency())); }
+int allCores() { return availableCores(); }
 
 // Ticks measured per run: enough for a steady figure, few for the slow ones.
 std::int64_t ticksFor(const BenchWorld& w, bool reference) {

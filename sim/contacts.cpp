@@ -49,7 +49,7 @@ void applyWallContact(Body& b, const Box& box) {
     }
 }
 
-bool computePairContact(const Body& a, const Body& b, PairContact& out) {
+bool computePairContact(const ContactState& a, const ContactState& b, PairContact& out) {
     const double s = a.radius + b.radius;
     const double ex = b.pos.x - a.pos.x;
     const double ey = b.pos.y - a.pos.y;
@@ -67,8 +67,8 @@ bool computePairContact(const Body& a, const Body& b, PairContact& out) {
     // Tangent: the normal turned by +90 degrees in the x-y plane.
     const double tx = -n.y;
     const double ty = n.x;
-    const double dvx = b.vel.x - a.vel.x;
-    const double dvy = b.vel.y - a.vel.y;
+    const double dvx = b.velX - a.velX;
+    const double dvy = b.velY - a.velY;
     const double q = constants._kVx * constants._kVx * (tx * dvx + ty * dvy);
     out.frictionX = q * tx;
     out.frictionY = q * ty;

@@ -121,8 +121,19 @@ struct PairContact {
     double frictionX = 0;
     double frictionY = 0;
 };
+// All that the pair law reads of a body.
+struct ContactState {
+    Vector3 pos;
+    double velX = 0;
+    double velY = 0;
+    double radius = 0;
+};
+inline ContactState contactStateOf(const Body& b) { return {b.pos, b.vel.x, b.vel.y, b.radius}; }
 // The pair law of applyPairContact without its writes; false when the pair adds nothing.
-bool computePairContact(const Body& a, const Body& b, PairContact& out);
+bool computePairContact(const ContactState& a, const ContactState& b, PairContact& out);
+inline bool computePairContact(const Body& a, const Body& b, PairContact& out) {
+    return computePairContact(contactStateOf(a), contactStateOf(b), out);
+}
 void addPairContactToA(Body& a, const PairContact& c);
 void addPairContactToB(Body& b, const PairContact& c);
 

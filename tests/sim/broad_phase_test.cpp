@@ -63,7 +63,31 @@ std::vector<Body*> pointersTo(std::vector<Body>& bodies) {
     return p;
 }
 
-// The reference forces and those of the grid, serially and gathered body by body.
+// The grid built in `parts` parts, as the threads of a step build it, in an awkward order:
+// copies from the last part to the first, bands sorted from the last to the first.
+bool buildInParts(ContactGrid& grid, const Box& box, const std::vector<Body*>& list, int parts) {
+    grid.beginBuild(list);
+    for (int p = parts; p-- > 0;)
+        grid.copyPart(box, list, p, list.size() * std::size_t(p) / std::size_t(parts),
+                      list.size() * std::size_t(p + 1) / std::size_t(parts));
+    if (!grid.placeParts(box)) return false;
+    for (int p = parts; p-- > 0;) grid.sortPart(p);
+    return true;
+}
+
+// Each body's contacts gathered from the grid, last body first, as if by threads in any order.
+std::vector<Body> gatherBackwards(const RandomWorld& w, const ContactGrid& grid) {
+    std::vector<Body> gathered = w.bodies;
+    std::vector<std::uint64_t> scratch(gathered.size() + 1);
+    for (std::uint32_t p = grid.inGrid(); p-- > 0;)
+        grid.gatherContacts(w.box, gathered[grid.bodyAt(p)], p, scratch.data());
+    for (std::size_t k = 0; k < gathered.size(); ++k)
+        if (!grid.isInGrid(std::uint32_t(k))) applyWallContact(gathered[k], w.box);
+    return gathered;
+}
+
+// The reference forces and those of the grid: built in one part and in several, fresh and
+// from the cells and bands of the build before.
 void checkAgainstAllPairs(RandomWorld w, bool gridExpected = true) {
     std::vector<Body> reference = w.bodies;
     applyContactsAllPairs(w.box, pointersTo(reference));
@@ -75,25 +99,19 @@ void checkAgainstAllPairs(RandomWorld w, bool gridExpected = true) {
     if (!gridExpected) return;
     applyContactsGrid(w.box, serialList, grid);
     expectSameForces(serial, reference);
+    expectSameForces(gatherBackwards(w, grid), reference);
 
-    // Gathered backwards, as if by threads in any order: each body's sum is its own.
-    std::vector<Body> gathered = w.bodies;
-    const std::vector<Body*> gatheredList = pointersTo(gathered);
-    ASSERT_TRUE(grid.build(w.box, gatheredList));
-    std::vector<std::uint32_t> scratch(gathered.size());
-    for (std::size_t k = gathered.size(); k-- > 0;)
-        gatherContacts(w.box, gatheredList, grid, std::uint32_t(k), scratch.data());
-    expectSameForces(gathered, reference);
-
-    // The same from the pair lists, with each body's earlier partners listed as well.
-    if (!grid.pairsListed()) return;
-    std::vector<Body> fromLists = w.bodies;
-    const std::vector<Body*> fromListsList = pointersTo(fromLists);
-    ASSERT_TRUE(grid.build(w.box, fromListsList));
-    grid.listEarlierPartners();
-    for (std::size_t k = fromLists.size(); k-- > 0;)
-        gatherContacts(w.box, fromListsList, grid, std::uint32_t(k), scratch.data());
-    expectSameForces(fromLists, reference);
+    std::vector<Body> copy = w.bodies;
+    const std::vector<Body*> list = pointersTo(copy);
+    for (int parts : {2, 3, 8}) {
+        SCOPED_TRACE(std::to_string(parts) + " parts");
+        ContactGrid inParts;
+        inParts.reserveFor(list.size(), parts);
+        for (int build = 0; build < 2; ++build) {
+            ASSERT_TRUE(buildInParts(inParts, w.box, list, parts));
+            expectSameForces(gatherBackwards(w, inParts), reference);
+        }
+    }
 }
 
 TEST_F(BroadPhase, GridPassIsBitForBitTheAllPairsPass) {
@@ -177,31 +195,6 @@ TEST_F(BroadPhase, GridPassIsBitForBitTheAllPairsPass) {
             c.make(rng, w);
             checkAgainstAllPairs(w);
             if (HasFatalFailure()) return;
-        }
-    }
-}
-
-TEST_F(BroadPhase, PairListsHoldASpreadWorldAndGiveWayInAPileUp) {
-    // Both ways of the grid pass are checked above only if both are taken.
-    const struct {
-        const char* name;
-        double lo, hi;
-        bool listed;
-    } cases[] = {
-        {"spread over the box", 0, 800, true},
-        {"all in the start square: far more pairs than there is room for", 100, 120, false},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        std::mt19937_64 rng(5);
-        RandomWorld w{{600, 800}, {}};
-        addBodies(rng, w, 300, c.lo, c.hi, 6);
-        std::vector<Body*> list = pointersTo(w.bodies);
-        ContactGrid grid;
-        ASSERT_TRUE(grid.build(w.box, list));
-        EXPECT_EQ(grid.pairsListed(), c.listed);
-        if (c.listed) {
-            EXPECT_GT(grid.pairCount(), 0u);
         }
     }
 }
