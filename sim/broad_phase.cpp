@@ -72,20 +72,24 @@ void ContactGrid::Bounds::merge(const Bounds& o) {
     inGrid += o.inGrid;
 }
 
-
 void ContactGrid::reserveFor(std::size_t n, int parts) {
     const std::size_t p = std::size_t(std::max(parts, 1));
     if (placeOf_.size() == n && partBounds_.size() == p) return;
     placeOf_.resize(n);
     cellOf_.resize(n);
+    staged_.resize(n);
+    stagedCold_.resize(n);
     byCell_.resize(n);
+    byCellCold_.resize(n);
+    sums_.resize(n);
+    pairs_.reserve(pairsPerBody * n + extraCells);
     cellEnd_.assign(cellsPerBody * n + extraCells + 1, 0);
     partBounds_.assign(p, Bounds());
+    partRanges_.assign(p, PartRanges());
     // Each part's row of counts on cache lines of its own: parts count at once.
     bandStride_ = (p + 15) / 16 * 16;
     bandCount_.assign(p * bandStride_, 0);
-    bandStaged_.assign(p * bandStride_, 0);
-    staged_.resize(n);
+    groupEnd_.assign(p * bandStride_, 0);
     bandStart_.assign(p + 1, 0);
     bandFirstRow_.assign(p + 1, 0);
     geometryReady_ = nextReady_ = false;
@@ -102,56 +106,77 @@ inline std::uint32_t ContactGrid::bandOf(std::uint32_t row) const {
     return std::uint32_t(std::upper_bound(first, first + partBounds_.size() - 1, row) - first);
 }
 
-inline void ContactGrid::countBand(int part, std::uint32_t row) {
-    ++bandCount_[std::size_t(part) * bandStride_ + bandOf(row)];
+template <typename F>
+inline void ContactGrid::eachOfPart(int part, F f) const {
+    const PartRanges& r = partRanges_[std::size_t(part)];
+    for (std::size_t i = r.first[0]; i < r.last[0]; ++i) f(i);
+    for (std::size_t i = r.first[1]; i < r.last[1]; ++i) f(i);
 }
 
-void ContactGrid::copyPart(const Box&, const std::vector<Body*>& bodies, int part, std::size_t first,
-                           std::size_t last) {
-    const std::size_t parts = partBounds_.size();
-    std::fill_n(bandCount_.data() + std::size_t(part) * bandStride_, parts, 0u);
+void ContactGrid::copyPart(const std::vector<Body*>& bodies, int part, PartRanges ranges) {
+    partRanges_[std::size_t(part)] = ranges;
     Bounds b;
-    for (std::size_t i = first; i < last; ++i) {
+    eachOfPart(part, [&](std::size_t i) {
         const Body& body = *bodies[i];
-        Place& place = placeOf_[i];
         const double x = body.pos.x, y = body.pos.y, r = body.radius;
         // A body with a coordinate that is not finite, or a NaN radius, touches nothing.
         if (!(std::isfinite(x) && std::isfinite(y) && !std::isnan(r))) {
-            place.column = noCell;
             cellOf_[i] = noCell;
-            continue;
+            return;
         }
-        if (geometryReady_) {
-            locate(body, place, cellOf_[i]);
-            countBand(part, place.row);
-        } else {
-            place.column = 0;  // placed once the cells are chosen
-        }
+        cellOf_[i] = 0;  // in the grid; its cell follows once the cells are known
         ++b.inGrid;
         b.maxRadius = std::max(b.maxRadius, std::fabs(r));
         b.loX = std::min(b.loX, x);
         b.hiX = std::max(b.hiX, x);
         b.loY = std::min(b.loY, y);
         b.hiY = std::max(b.hiY, y);
-    }
+    });
     partBounds_[std::size_t(part)] = b;
-    if (geometryReady_) stagePart(part, first, last);
+    if (geometryReady_) stagePart(part);
 }
 
-void ContactGrid::stagePart(int part, std::size_t first, std::size_t last) {
-    // The part's bodies grouped by band, each group in index order, so that a band's sort
-    // reads only its own bodies.
+void ContactGrid::stagePart(int part) {
+    // The part's bodies located and copied, grouped by band: then a band's sort reads only its
+    // own bodies, each part's group in one run.
+    const std::vector<Body*>& bodies = *bodies_;
     const std::size_t parts = partBounds_.size();
-    const std::uint32_t* count = bandCount_.data() + std::size_t(part) * bandStride_;
-    std::uint32_t* start = bandStaged_.data() + std::size_t(part) * bandStride_;
-    std::uint32_t running = std::uint32_t(first);
+    std::uint32_t* count = bandCount_.data() + std::size_t(part) * bandStride_;
+    std::uint32_t* end = groupEnd_.data() + std::size_t(part) * bandStride_;
+    std::fill_n(count, parts, 0u);
+    eachOfPart(part, [&](std::size_t i) {
+        if (cellOf_[i] == noCell) return;
+        locate(*bodies[i], placeOf_[i], cellOf_[i]);
+        ++count[bandOf(placeOf_[i].row)];
+    });
+    // The part's run of the staging area: after the parts before it, which hold the nodes of
+    // the chains and the balls before its own.
+    const PartRanges& r = partRanges_[std::size_t(part)];
+    std::uint32_t running = std::uint32_t(r.first[0] + (r.first[1] - r.ballsFirst));
     for (std::size_t band = 0; band < parts; ++band) {
-        start[band] = running;
+        end[band] = running;
         running += count[band];
     }
-    // Each start becomes its group's end as it fills; the counts say where the group began.
-    for (std::size_t i = first; i < last; ++i)
-        if (placeOf_[i].column != noCell) staged_[start[bandOf(placeOf_[i].row)]++] = std::uint32_t(i);
+    // Each group's start becomes its end as it fills.
+    eachOfPart(part, [&](std::size_t i) {
+        if (cellOf_[i] == noCell) return;
+        const std::uint32_t s = end[bandOf(placeOf_[i].row)]++;
+        // Field by field: a whole-record copy is assembled on the stack and stalls the store.
+        const Body& body = *bodies[i];
+        Entry& e = staged_[s];
+        e.x = body.pos.x;
+        e.y = body.pos.y;
+        e.radius = body.radius;
+        e.body = std::uint32_t(i);
+        e.slot = s;
+        ColdEntry& cold = stagedCold_[s];
+        cold.z = body.pos.z;
+        cold.velX = body.vel.x;
+        cold.velY = body.vel.y;
+        cold.force = body.force;
+        cold.column = placeOf_[i].column;
+        cold.row = placeOf_[i].row;
+    });
 }
 
 bool ContactGrid::chooseCells(const Box& box, Bounds b, Geometry& g) const {
@@ -164,7 +189,7 @@ bool ContactGrid::chooseCells(const Box& box, Bounds b, Geometry& g) const {
     const double spanY = b.inGrid ? b.hiY - b.loY : 0;
     // Too many cells for the bodies: widen them. Wider cells stay exact, only slower.
     const double maxCells = double(cellsPerBody * b.inGrid + extraCells);
-    width = std::max(width, std::max(spanX, spanY) / maxCells);
+    width = std::max({width, std::max(spanX, spanY) / maxCells, std::sqrt(spanX * spanY / maxCells)});
     g = Geometry();
     g.width = std::numeric_limits<double>::infinity();
     while (width > 0 && width <= std::numeric_limits<double>::max()) {
@@ -176,7 +201,7 @@ bool ContactGrid::chooseCells(const Box& box, Bounds b, Geometry& g) const {
             g.width = width;
             break;
         }
-        width *= 2;
+        width *= 1.125;
     }
     g.originX = b.inGrid ? b.loX : 0;
     g.originY = b.inGrid ? b.loY : 0;
@@ -190,7 +215,7 @@ bool ContactGrid::placeParts(const Box& box) {
     inGrid_ = std::uint32_t(all.inGrid);
     const double needed = 2 * all.maxRadius * cellMargin;
     if (!std::isfinite(needed)) {
-        geometryReady_ = false;
+        geometryReady_ = nextReady_ = false;
         return false;
     }
     if (!geometryReady_ || needed > grid_.width) {
@@ -199,17 +224,9 @@ bool ContactGrid::placeParts(const Box& box) {
         chooseCells(box, all, grid_);
         for (std::size_t b = 0; b <= parts; ++b) bandFirstRow_[b] = std::uint32_t(grid_.rows * b / parts);
         geometryReady_ = true;
-        std::fill(bandCount_.begin(), bandCount_.end(), 0u);
-        const std::vector<Body*>& bodies = *bodies_;
-        for (std::size_t i = 0; i < placeOf_.size(); ++i) {
-            if (placeOf_[i].column == noCell) continue;
-            locate(*bodies[i], placeOf_[i], cellOf_[i]);
-            countBand(0, placeOf_[i].row);
-        }
-        // All of them now one part.
-        stagePart(0, 0, placeOf_.size());
+        for (std::size_t part = 0; part < parts; ++part) stagePart(int(part));
     }
-    // Band b starts after every body of the bands before it, whichever part counted them.
+    // Band b starts after every body of the bands before it, whichever part staged them.
     std::uint32_t start = 0;
     for (std::size_t band = 0; band < parts; ++band) {
         bandStart_[band] = start;
@@ -221,26 +238,26 @@ bool ContactGrid::placeParts(const Box& box) {
     return true;
 }
 
-void ContactGrid::sortPart(int band) {
-    // A counting sort of the cells of this band's rows, over the band's bodies as each part
-    // staged them, parts in order: so each cell holds its bodies in index order. Writes only
-    // this band's cells' ends and its own run of byCell_.
+template <typename F>
+inline void ContactGrid::eachStaged(int band, F f) const {
     const std::size_t parts = partBounds_.size();
-    const std::uint32_t lo = bandFirstRow_[std::size_t(band)] * grid_.columns;
-    const std::uint32_t hi = bandFirstRow_[std::size_t(band) + 1] * grid_.columns;
+    for (std::size_t part = 0; part < parts; ++part) {
+        const std::size_t k = part * bandStride_ + std::size_t(band);
+        // A group ends where it was filled to and began its count before.
+        const std::uint32_t last = groupEnd_[k], first = last - bandCount_[k];
+        for (std::uint32_t s = first; s < last; ++s) f(staged_[s], stagedCold_[s]);
+    }
+}
+
+void ContactGrid::sortPart(int band) {
+    // A counting sort of the cells of this band's rows over the band's staged bodies. Writes
+    // only this band's cells' ends and its own run of byCell_.
+    const std::uint32_t columns = grid_.columns;
+    const std::uint32_t lo = bandFirstRow_[std::size_t(band)] * columns;
+    const std::uint32_t hi = bandFirstRow_[std::size_t(band) + 1] * columns;
     std::uint32_t* ends = cellEnd_.data() + 1;
     std::fill(ends + lo, ends + hi, 0u);
-    const std::uint32_t* cells = cellOf_.data();
-    const std::vector<Body*>& bodies = *bodies_;
-    const auto eachBody = [&](auto f) {
-        for (std::size_t part = 0; part < parts; ++part) {
-            const std::size_t k = part * bandStride_ + std::size_t(band);
-            // The staged group ends where its count says it began.
-            const std::uint32_t last = bandStaged_[k], first = last - bandCount_[k];
-            for (std::uint32_t s = first; s < last; ++s) f(staged_[s]);
-        }
-    };
-    eachBody([&](std::uint32_t i) { ++ends[cells[i]]; });
+    eachStaged(band, [&](const Entry&, const ColdEntry& e) { ++ends[e.row * columns + e.column]; });
     std::uint32_t running = bandStart_[std::size_t(band)];
     for (std::uint32_t c = lo; c < hi; ++c) {
         const std::uint32_t count = ends[c];
@@ -248,18 +265,12 @@ void ContactGrid::sortPart(int band) {
         running += count;
     }
     // Each cell's start becomes its end as it fills.
-    eachBody([&](std::uint32_t i) {
-        // Field by field: a whole-record copy is assembled on the stack and stalls the store.
-        const Body& body = *bodies[i];
-        Entry& e = byCell_[ends[cells[i]]++];
-        e.state.pos = body.pos;
-        e.state.velX = body.vel.x;
-        e.state.velY = body.vel.y;
-        e.state.radius = body.radius;
-        e.body = i;
-        e.column = placeOf_[i].column;
-        e.row = placeOf_[i].row;
-        placeOf_[i].position = std::uint32_t(&e - byCell_.data());
+    eachStaged(band, [&](const Entry& e, const ColdEntry& cold) {
+        const std::uint32_t p = ends[cold.row * columns + cold.column]++;
+        byCell_[p] = e;
+        byCellCold_[p] = cold;
+        // For the serial pass, which takes the bodies in index order.
+        placeOf_[e.body].position = p;
     });
 }
 
@@ -273,7 +284,7 @@ void ContactGrid::beginBuild(const std::vector<Body*>& bodies) {
     const std::size_t parts = partBounds_.size();
     for (std::size_t b = 1; b < parts; ++b) {
         const std::uint32_t row =
-            inGrid_ ? clampedCell((byCell_[std::size_t(inGrid_) * b / parts].state.pos.y - grid_.originY) *
+            inGrid_ ? clampedCell((byCell_[std::size_t(inGrid_) * b / parts].y - grid_.originY) *
                                       grid_.inverseWidth,
                                   grid_.rows)
                     : std::uint32_t(grid_.rows * b / parts);
@@ -287,25 +298,25 @@ bool ContactGrid::build(const Box& box, const std::vector<Body*>& bodies) {
     // Fresh cells every time: a lone build has no last one to take them from.
     geometryReady_ = nextReady_ = false;
     bodies_ = &bodies;
-    copyPart(box, bodies, 0, 0, bodies.size());
+    copyPart(bodies, 0, {{0, 0}, {0, bodies.size()}, 0});
     if (!placeParts(box)) return false;
     sortPart(0);
     return true;
 }
 
-inline ContactGrid::Entry ContactGrid::entryOf(std::uint32_t i) const {
-    return {contactStateOf(*(*bodies_)[i]), i, placeOf_[i].column, placeOf_[i].row};
+inline ContactState ContactGrid::stateAt(std::uint32_t p) const {
+    const Entry& e = byCell_[p];
+    const ColdEntry& cold = byCellCold_[p];
+    return {{e.x, e.y, cold.z}, cold.velX, cold.velY, e.radius};
 }
 
 template <bool laterOnly>
-std::size_t ContactGrid::collectTouching(const Entry& self, std::uint64_t* out) const {
-    if (self.column == noCell) return 0;
-    const std::uint32_t i = self.body;
-    const std::uint32_t left = self.column > 0 ? self.column - 1 : 0;
-    const std::uint32_t right = std::min(self.column + 1, grid_.columns - 1);
-    const std::uint32_t bottom = self.row > 0 ? self.row - 1 : 0;
-    const std::uint32_t top = std::min(self.row + 1, grid_.rows - 1);
-    const double sx = self.state.pos.x, sy = self.state.pos.y, sr = self.state.radius;
+std::size_t ContactGrid::collectTouching(std::uint32_t i, double sx, double sy, double sr, Place cell,
+                                         std::uint64_t* out) const {
+    const std::uint32_t left = cell.column > 0 ? cell.column - 1 : 0;
+    const std::uint32_t right = std::min(cell.column + 1, grid_.columns - 1);
+    const std::uint32_t bottom = cell.row > 0 ? cell.row - 1 : 0;
+    const std::uint32_t top = std::min(cell.row + 1, grid_.rows - 1);
     const Entry* entries = byCell_.data();
     std::size_t m = 0;
     for (std::uint32_t row = bottom; row <= top; ++row) {
@@ -313,12 +324,12 @@ std::size_t ContactGrid::collectTouching(const Entry& self, std::uint64_t* out) 
         const std::uint32_t first = cellEnd_[row * grid_.columns + left];
         const std::uint32_t last = cellEnd_[row * grid_.columns + right + 1];
         for (std::uint32_t p = first; p < last; ++p) {
-            const ContactState& e = entries[p].state;
-            const std::uint32_t body = entries[p].body;
+            const Entry& e = entries[p];
+            const std::uint32_t body = e.body;
             // The overlap test of computePairContact, term by term: equal sums, equal squares.
             const double s = sr + e.radius;
-            const double ex = e.pos.x - sx;
-            const double ey = e.pos.y - sy;
+            const double ex = e.x - sx;
+            const double ey = e.y - sy;
             const bool touches = s * s > ex * ex + ey * ey;
             // Written always, kept only when it counts: no branch to mispredict. `out` has room
             // for every other body, so the one extra write stays inside it.
@@ -333,33 +344,129 @@ std::size_t ContactGrid::collectTouching(const Entry& self, std::uint64_t* out) 
 
 std::size_t ContactGrid::findTouching(std::uint32_t i, bool laterOnly, std::uint32_t* out) const {
     std::vector<std::uint64_t> keys(placeOf_.size() + 1);
-    const Entry self = entryOf(i);
-    const std::size_t m = laterOnly ? collectTouching<true>(self, keys.data()) : collectTouching<false>(self, keys.data());
+    if (cellOf_[i] == noCell) return 0;
+    const Body& b = *(*bodies_)[i];
+    const std::size_t m = laterOnly ? collectTouching<true>(i, b.pos.x, b.pos.y, b.radius, placeOf_[i], keys.data())
+                                    : collectTouching<false>(i, b.pos.x, b.pos.y, b.radius, placeOf_[i], keys.data());
     for (std::size_t t = 0; t < m; ++t) out[t] = std::uint32_t(keys[t] >> 32);
     return m;
 }
 
-void ContactGrid::gatherContacts(const Box& box, Body& self, std::uint32_t p, std::uint64_t* scratch) const {
-    const Entry& entry = byCell_[p];
-    const std::uint32_t k = entry.body;
-    const std::size_t m = collectTouching<false>(entry, scratch);
-    PairContact c;
-    std::size_t t = 0;
-    // Earlier bodies took the role of a in the all-pairs pass, with this body as b.
-    for (; t < m && std::uint32_t(scratch[t] >> 32) < k; ++t)
-        if (computePairContact(byCell_[std::uint32_t(scratch[t])].state, entry.state, c)) addPairContactToB(self, c);
-    applyWallContact(self, box);
-    for (; t < m; ++t)
-        if (computePairContact(entry.state, byCell_[std::uint32_t(scratch[t])].state, c)) addPairContactToA(self, c);
+void ContactGrid::gatherBand(const Box& box, int band, std::uint64_t* scratch) {
+    for (std::uint32_t p = bandStart_[std::size_t(band)]; p < bandStart_[std::size_t(band) + 1]; ++p) {
+        const Entry& self = byCell_[p];
+        const ColdEntry& cold = byCellCold_[p];
+        const std::uint32_t k = self.body;
+        const std::size_t m = collectTouching<false>(k, self.x, self.y, self.radius, {cold.column, cold.row, 0}, scratch);
+        const ContactState own = stateAt(p);
+        Vector3 force = cold.force;
+        PairContact c;
+        std::size_t t = 0;
+        // Earlier bodies took the role of a in the all-pairs pass, with this body as b.
+        for (; t < m && std::uint32_t(scratch[t] >> 32) < k; ++t)
+            if (computePairContact(stateAt(std::uint32_t(scratch[t])), own, c)) addPairContactToB(force, c);
+        applyWallContact(own, force, box);
+        for (; t < m; ++t)
+            if (computePairContact(own, stateAt(std::uint32_t(scratch[t])), c)) addPairContactToA(force, c);
+        // Back where the body was staged: in its part's run, for its part to take. Field by
+        // field, for the same reason as the staging.
+        Sum& sum = sums_[self.slot];
+        sum.force.x = force.x;
+        sum.force.y = force.y;
+        sum.force.z = force.z;
+        sum.body = k;
+    }
+}
+
+void ContactGrid::applySums(int part, const Box& box, void (*then)(Body&)) const {
+    const std::vector<Body*>& bodies = *bodies_;
+    const std::size_t parts = partBounds_.size();
+    for (std::size_t band = 0; band < parts; ++band) {
+        const std::size_t k = std::size_t(part) * bandStride_ + band;
+        for (std::uint32_t s = groupEnd_[k] - bandCount_[k]; s < groupEnd_[k]; ++s) {
+            Body& body = *bodies[sums_[s].body];
+            body.force = sums_[s].force;
+            if (then) then(body);
+        }
+    }
+    // The bodies outside the grid meet only walls.
+    eachOfPart(part, [&](std::size_t i) {
+        if (cellOf_[i] != noCell) return;
+        applyWallContact(*bodies[i], box);
+        if (then) then(*bodies[i]);
+    });
+}
+
+void ContactGrid::findPairs() {
+    // Each record meets the rest of its own cell and the cell to its right (one run in cell
+    // order) and the three cells above it: every neighbouring pair exactly once.
+    pairs_.clear();
+    const std::uint32_t columns = grid_.columns, rows = grid_.rows;
+    for (std::uint32_t p = 0; p < inGrid_; ++p) {
+        const Entry& self = byCell_[p];
+        const std::uint32_t x = byCellCold_[p].column, y = byCellCold_[p].row, c = y * columns + x;
+        const std::uint32_t right = cellEnd_[c + (x + 1 < columns ? 2 : 1)];
+        std::uint32_t aboveFirst = 0, aboveLast = 0;
+        if (y + 1 < rows) {
+            aboveFirst = cellEnd_[c + columns - (x > 0 ? 1 : 0)];
+            aboveLast = cellEnd_[c + columns + (x + 1 < columns ? 2 : 1)];
+        }
+        const auto meet = [&](std::uint32_t first, std::uint32_t last) {
+            for (std::uint32_t q = first; q < last; ++q) {
+                const Entry& e = byCell_[q];
+                // The overlap test of computePairContact, term by term; it is symmetric.
+                const double s = self.radius + e.radius;
+                const double ex = e.x - self.x;
+                const double ey = e.y - self.y;
+                if (!(s * s > ex * ex + ey * ey)) continue;
+                // Grown, never switched: a pile-up only makes the list longer.
+                if (self.body < e.body)
+                    pairs_.push_back({self.body, e.body, q});
+                else
+                    pairs_.push_back({e.body, self.body, p});
+            }
+        };
+        meet(p + 1, right);
+        meet(aboveFirst, aboveLast);
+    }
+    // Into the order of the all-pairs pass: by lower index, then by higher.
+    std::sort(pairs_.begin(), pairs_.end(), [](const Pair& a, const Pair& b) {
+        return a.lower != b.lower ? a.lower < b.lower : a.higher < b.higher;
+    });
+}
+
+void ContactGrid::applyPairsOnce(const Box& box, void (*then)(Body&)) {
+    findPairs();
+    const std::vector<Body*>& bodies = *bodies_;
+    const Pair* pair = pairs_.data();
+    const Pair* end = pair + pairs_.size();
+    for (std::size_t i = 0; i < bodies.size(); ++i) {
+        Body& a = *bodies[i];
+        applyWallContact(a, box);
+        if (pair < end && pair->lower == i) {
+            const ContactState own = stateAt(placeOf_[i].position);
+            PairContact c;
+            for (; pair < end && pair->lower == i; ++pair) {
+                if (!computePairContact(own, stateAt(pair->higherPosition), c)) continue;
+                // Each accumulator component gets the penalty, then the friction: the order of the sums.
+                addPairContactToA(a.force, c);
+                addPairContactToB(bodies[pair->higher]->force, c);
+            }
+        }
+        if (then) then(a);
+    }
 }
 
 void applyContactsGrid(const Box& box, const std::vector<Body*>& bodies, ContactGrid& grid) {
     // Grown once per size of world, then reused.
     thread_local std::vector<std::uint64_t> scratch;
     scratch.resize(bodies.size() + 1);
-    for (std::uint32_t p = 0; p < grid.inGrid(); ++p) grid.gatherContacts(box, *bodies[grid.bodyAt(p)], p, scratch.data());
-    for (std::size_t k = 0; k < bodies.size(); ++k)
-        if (!grid.isInGrid(std::uint32_t(k))) applyWallContact(*bodies[k], box);
+    if (grid.parts() == 1) {
+        grid.applyPairsOnce(box);
+        return;
+    }
+    for (int band = 0; band < grid.parts(); ++band) grid.gatherBand(box, band, scratch.data());
+    for (int part = 0; part < grid.parts(); ++part) grid.applySums(part, box);
 }
 
 }  // namespace pelvanto

@@ -5,9 +5,11 @@
 // which the all-pairs pass adds them to it; since a pair that does not touch adds nothing,
 // every accumulator ends with the same bits, on any number of threads.
 //
-// The grid is built in parts: each thread copies its part of the bodies into compact records
-// (copyPart), the caller places the parts (placeParts), and each thread sorts the bodies of
-// its own band of rows into their cells (sortPart). With one part it is the serial build.
+// The grid is built and used in parts, which threads may run at once: each part copies its
+// bodies into compact records, grouped by band of rows (copyPart); the caller places the
+// groups (placeParts); each band sorts its records into their cells (sortPart) and gathers
+// their sums (gatherBand), which go back to the parts (applySums). What moves between the
+// threads moves in runs; with one part it is the serial pass.
 
 #include <cstddef>
 #include <cstdint>
@@ -22,23 +24,42 @@ constexpr std::size_t gridMinBodies = 64;
 
 class ContactGrid {
 public:
-    // Buffers for `bodies` bodies built in `parts` parts, reused by every later build.
+    // The bodies of one part: two index ranges [first, last), its chains' nodes and its balls;
+    // ballsFirst is the index of the first ball of the world.
+    struct PartRanges {
+        std::size_t first[2] = {0, 0}, last[2] = {0, 0};
+        std::size_t ballsFirst = 0;
+    };
+
+    // Buffers for `bodies` bodies built in `parts` parts (and as many bands), reused by every
+    // later build.
     void reserveFor(std::size_t bodies, int parts);
     int parts() const { return int(partBounds_.size()); }
 
     // Before the parts of a build of `bodies`: takes the cells and bands chosen from the last
-    // build. The bodies' positions must not change until the build's contacts are gathered.
+    // build. The bodies must not move until their sums are applied.
     void beginBuild(const std::vector<Body*>& bodies);
-    // Part `part` of the bodies, [first, last): finds their cells in the geometry of the last
-    // build. Parts may run at once on different threads.
-    void copyPart(const Box& box, const std::vector<Body*>& bodies, int part, std::size_t first, std::size_t last);
+    // Copies part `part`, its accumulators complete but for the contacts, into the grid.
+    void copyPart(const std::vector<Body*>& bodies, int part, PartRanges ranges);
     // After every copyPart: checks that the cells still fit the widest radius (else chooses new
-    // ones), and where each band of rows starts. False when no grid can separate the bodies (a
-    // radius that is not finite): then only the all-pairs pass is exact.
+    // ones), and where each band starts. False when no grid can separate the bodies (a radius
+    // that is not finite): then only the all-pairs pass is exact.
     bool placeParts(const Box& box);
-    // Sorts the bodies of band `part` into their cells, copying what the contacts read of them
-    // into compact records. Bands may run at once.
-    void sortPart(int part);
+    // Sorts the records of band `band` into their cells.
+    void sortPart(int band);
+    // Everything the contact pass adds to each body of band `band`, in the order the all-pairs
+    // pass adds it: the pairs with earlier bodies, its walls, the pairs with later bodies. Reads
+    // the grid's records only. `scratch` holds one key per body.
+    void gatherBand(const Box& box, int band, std::uint64_t* scratch);
+    // Writes the finished sums of part `part` into its bodies, a body outside the grid meeting
+    // only its walls, and calls `then` (if any) on each body as soon as its sum is in.
+    void applySums(int part, const Box& box, void (*then)(Body&) = nullptr) const;
+
+    // The serial pass over a grid built in one part, in place of gatherBand and applySums:
+    // each touching pair found once, then body by body its walls and its pairs (i, j) with
+    // j > i, added to both, as the all-pairs pass adds them. Body i's sum is complete after its
+    // turn, when `then` (if any) is called on it; later turns read only the grid's copy of it.
+    void applyPairsOnce(const Box& box, void (*then)(Body&) = nullptr);
 
     // The whole build on the calling thread, in one part.
     bool build(const Box& box, const std::vector<Body*>& bodies);
@@ -46,36 +67,40 @@ public:
     // Writes the indices of the bodies that touch body i, ascending, and returns their number:
     // all of them, or only those after i. `out` must hold one index per body.
     std::size_t findTouching(std::uint32_t i, bool laterOnly, std::uint32_t* out) const;
-    // The bodies that can touch anything, in cell order: body bodyAt(p) at position p, and
-    // body i at positionOf(i). A body outside the grid meets only walls.
-    std::uint32_t inGrid() const { return inGrid_; }
-    std::uint32_t bodyAt(std::uint32_t p) const { return byCell_[p].body; }
-    bool isInGrid(std::uint32_t i) const { return placeOf_[i].column != noCell; }
-    std::uint32_t positionOf(std::uint32_t i) const { return placeOf_[i].position; }
-    // Everything the contact pass adds to the body at position p, in the order the all-pairs
-    // pass adds it: the pairs with earlier bodies, its walls, the pairs with later bodies.
-    // Reads the other bodies from the grid's copies only, so `self` may move on as soon as its
-    // own sum is done, and the bodies may be gathered in any order, on any threads; in cell
-    // order their neighbours lie close in memory. `scratch` holds one key per body.
-    void gatherContacts(const Box& box, Body& self, std::uint32_t p, std::uint64_t* scratch) const;
 
 private:
     static constexpr std::uint32_t noCell = 0xFFFFFFFFu;
     // The grid never has more cells than this per body (plus a few), so its counts never
     // outgrow their buffer; within that, the cells are as narrow as the widest contact allows.
-    static constexpr std::size_t cellsPerBody = 16;
+    static constexpr std::size_t cellsPerBody = 8;
     static constexpr std::size_t extraCells = 1024;
 
-    // What the contacts read of a body, one cache line each.
+    // What the overlap test reads of a body, two to a cache line.
     struct Entry {
-        ContactState state;
-        std::uint32_t body;          // index in the bodies list
-        std::uint32_t column, row;   // of its cell; column is noCell for a body that touches nothing
+        double x, y, radius;
+        std::uint32_t body;  // index in the bodies list
+        std::uint32_t slot;  // where it was staged, and where its sum goes back
     };
-    // The cell of each body; column is noCell for a body that touches nothing.
+    // The rest of what the contacts read of it, for the pairs that touch, and the sum they
+    // add to.
+    struct ColdEntry {
+        double z, velX, velY;
+        Vector3 force;
+        std::uint32_t column, row;  // of its cell
+    };
+    struct Sum {
+        Vector3 force;
+        std::uint32_t body;
+    };
+    struct Pair {
+        std::uint32_t lower, higher;   // body indices
+        std::uint32_t higherPosition;  // of the higher one's record
+    };
+    // Room for this many touching pairs per body before the list grows.
+    static constexpr std::size_t pairsPerBody = 8;
     struct Place {
         std::uint32_t column, row;
-        std::uint32_t position;  // in byCell_
+        std::uint32_t position;
     };
     // What the cells are chosen from: the bodies that can touch anything.
     struct Bounds {
@@ -94,30 +119,42 @@ private:
 
     bool chooseCells(const Box& box, Bounds bounds, Geometry& out) const;
     void locate(const Body& body, Place& place, std::uint32_t& cell) const;
-    Entry entryOf(std::uint32_t i) const;
     // The band of rows a row belongs to.
     std::uint32_t bandOf(std::uint32_t row) const;
-    void countBand(int part, std::uint32_t row);
-    void stagePart(int part, std::size_t first, std::size_t last);
+    void stagePart(int part);
+    template <typename F>
+    void eachOfPart(int part, F f) const;
+    template <typename F>
+    void eachStaged(int band, F f) const;
+    ContactState stateAt(std::uint32_t p) const;
+    void findPairs();
+    // The bodies of the nine cells around `cell` that touch body i at (x, y) of radius r:
+    // keys (body << 32 | position), ascending.
     template <bool laterOnly>
-    std::size_t collectTouching(const Entry& self, std::uint64_t* out) const;
+    std::size_t collectTouching(std::uint32_t i, double x, double y, double r, Place cell, std::uint64_t* out) const;
 
-    std::vector<Place> placeOf_;
     const std::vector<Body*>* bodies_ = nullptr;  // of the build under way; non-owning
-    // The cell of each body, row-major; noCell for none. Compact, for the band sorts to scan.
+    // The cell of each body, row-major, or noCell for a body that touches nothing.
     std::vector<std::uint32_t> cellOf_;
-    // The same entries in cell order, row by row, each cell in index order: cell c holds
-    // byCell_[cellEnd_[c], cellEnd_[c + 1]).
-    std::vector<Entry> byCell_;
-    std::vector<std::uint32_t> cellEnd_;
+    std::vector<Place> placeOf_;
+    std::vector<PartRanges> partRanges_;
     std::vector<Bounds> partBounds_;
-    // bandCount_[part * bandStride_ + band]: the bodies of a part that lie in a band's rows; the
-    // band starts at bandStart_[band] in cell order.
-    std::vector<std::uint32_t> bandCount_, bandStart_;
-    // Each part's bodies grouped by band: group (part, band) ends at bandStaged_[part * parts +
-    // band] in staged_ (the same index with bandStride_) and holds bandCount_ of that index.
-    std::vector<std::uint32_t> bandStaged_, staged_;
+    // Each part's records grouped by band in its run of staged_: group (part, band) ends at
+    // groupEnd_[part * bandStride_ + band] and holds bandCount_ of that index. Each part's row
+    // lies on cache lines of its own.
+    std::vector<Entry> staged_;
+    std::vector<ColdEntry> stagedCold_;
+    std::vector<std::uint32_t> bandCount_, groupEnd_;
     std::size_t bandStride_ = 16;
+    // The records in cell order, row by row: cell c holds byCell_[cellEnd_[c], cellEnd_[c + 1]);
+    // band b holds [bandStart_[b], bandStart_[b + 1]).
+    std::vector<Entry> byCell_;
+    std::vector<ColdEntry> byCellCold_;
+    std::vector<std::uint32_t> cellEnd_, bandStart_;
+    // The finished sums, at the records' staging slots.
+    std::vector<Sum> sums_;
+    // The touching pairs of the serial pass, in the all-pairs order.
+    std::vector<Pair> pairs_;
     // Band b holds rows [bandFirstRow_[b], bandFirstRow_[b + 1]); chosen from where the bodies
     // lay at the last build, so that each band holds about as many bodies.
     std::vector<std::uint32_t> bandFirstRow_;

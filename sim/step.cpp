@@ -61,9 +61,8 @@ void runSubstep(World& world) {
         applyAllBallForces(world, part, ws.parts);
         // The mouse spring on whatever is dragged.
         applyAllDragForces(world, part, ws.parts);
-        // The grid's copy of the bodies, taken while they are at hand.
-        const PartRange bodies = partOf(world.bodies.size(), part, ws.parts);
-        if (useGrid) ws.grid.copyPart(box, world.bodies, part, bodies.first, bodies.last);
+        // The grid's copy of the part's bodies, taken while they are at hand.
+        if (useGrid) ws.grid.copyPart(world.bodies, part, bodiesOfPart(world, ws, part));
     });
     if (!useGrid || !ws.grid.placeParts(box)) {
         // Few bodies, or a radius that no grid can hold: walls and every pair in order.
@@ -73,10 +72,16 @@ void runSubstep(World& world) {
         return;
     }
     // The bodies into their cells, band by band of rows.
-    forEachPart(ws, [&](int, int part) { ws.grid.sortPart(part); });
-    // Walls and body pairs, then semi-implicit Euler motion.
-    forEachPart(ws, [&](int thread, int part) { applyContactsAndMove(world, ws, box, thread, part); });
-    if (ws.pool) forEachPart(ws, [&](int, int part) { moveBodies(world, ws, box, part); });
+    forEachPart(ws, [&](int, int band) { ws.grid.sortPart(band); });
+    if (!ws.pool) {
+        // Walls and each touching pair once, then semi-implicit Euler motion, body by body.
+        ws.grid.applyPairsOnce(box, integrate);
+        return;
+    }
+    // Walls and body pairs, each body gathering its own, band by band.
+    forEachPart(ws, [&](int thread, int band) { ws.grid.gatherBand(box, band, ws.scratch[std::size_t(thread)].data()); });
+    // Semi-implicit Euler motion, each part's bodies with their sums.
+    forEachPart(ws, [&](int, int part) { moveBodies(ws, box, part); });
 }
 
 void runSubstepAllPairs(World& world) {

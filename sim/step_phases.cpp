@@ -44,7 +44,8 @@ StepWorkspace& stepWorkspace(World& world) {
     }
     ws.grid.reserveFor(world.bodies.size(), ws.parts);
     ws.scratch.assign(std::size_t(threads), std::vector<std::uint64_t>(world.bodies.size() + 1));
-    if (ws.pool) ws.forces.resize(world.bodies.size());
+    ws.chainFirstBody.assign(1, 0);
+    for (const Chain& chain : world.chains) ws.chainFirstBody.push_back(ws.chainFirstBody.back() + chain.size());
     return ws;
 }
 
@@ -77,41 +78,19 @@ void applyAllDragForces(World& world, int part, int parts) {
     for (std::size_t i = balls.first; i < balls.last; ++i) applyDragForce(world.balls[i]);
 }
 
-void applyContactsAndMove(World& world, StepWorkspace& ws, const Box& box, int thread, int part) {
-    std::uint64_t* scratch = ws.scratch[std::size_t(thread)].data();
-    const ContactGrid& grid = ws.grid;
-    const PartRange cells = partOf(grid.inGrid(), part, ws.parts);
-    for (std::size_t p = cells.first; p < cells.last; ++p) {
-        Body& body = *world.bodies[grid.bodyAt(std::uint32_t(p))];
-        if (!ws.pool) {
-            grid.gatherContacts(box, body, std::uint32_t(p), scratch);
-            integrate(body);
-            continue;
-        }
-        // The sum is formed on a copy and kept in cell order: bodies of one band lie all over
-        // the list, and writing them from several threads would share their cache lines.
-        Body sum = body;
-        grid.gatherContacts(box, sum, std::uint32_t(p), scratch);
-        ws.forces[p] = sum.force;
-    }
-    if (!ws.pool) moveBodies(world, ws, box, 0);
+ContactGrid::PartRanges bodiesOfPart(const World& world, const StepWorkspace& ws, int part) {
+    const PartRange chains = partOf(world.chains.size(), part, ws.parts);
+    const PartRange balls = partOf(world.balls.size(), part, ws.parts);
+    const std::size_t nodes = ws.chainFirstBody.back();
+    ContactGrid::PartRanges r;
+    r.first[0] = ws.chainFirstBody[chains.first];
+    r.last[0] = ws.chainFirstBody[chains.last];
+    r.first[1] = nodes + balls.first;
+    r.last[1] = nodes + balls.last;
+    r.ballsFirst = nodes;
+    return r;
 }
 
-void moveBodies(World& world, StepWorkspace& ws, const Box& box, int part) {
-    const ContactGrid& grid = ws.grid;
-    const PartRange bodies = partOf(world.bodies.size(), part, ws.parts);
-    for (std::size_t k = bodies.first; k < bodies.last; ++k) {
-        Body& body = *world.bodies[k];
-        if (!grid.isInGrid(std::uint32_t(k))) {
-            // Outside the grid: walls only.
-            applyWallContact(body, box);
-        } else if (ws.pool) {
-            body.force = ws.forces[grid.positionOf(std::uint32_t(k))];
-        } else {
-            continue;  // moved already
-        }
-        integrate(body);
-    }
-}
+void moveBodies(StepWorkspace& ws, const Box& box, int part) { ws.grid.applySums(part, box, integrate); }
 
 }  // namespace pelvanto

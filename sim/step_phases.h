@@ -23,7 +23,7 @@ namespace pelvanto {
 
 // Unless a count is set, a step takes one thread for each this many bodies, up to the cores it
 // may run on: fewer bodies a thread cost more in waiting than they save (measured in bench/).
-constexpr std::size_t bodiesPerThread = 1000;
+constexpr std::size_t bodiesPerThread = 100;
 
 struct StepWorkspace {
     // What it was made for; a World that asks for another thread count gets a new one.
@@ -33,7 +33,7 @@ struct StepWorkspace {
     ContactGrid grid;
     std::unique_ptr<StepPool> pool;  // null: everything runs on the calling thread
     std::vector<std::vector<std::uint64_t>> scratch;  // candidate buffer of each thread
-    std::vector<Vector3> forces;  // on threads: each body's finished sum, in the grid's cell order
+    std::vector<std::size_t> chainFirstBody;  // index of each chain's first node; then the node count
 };
 
 // The cores this process may run on (its affinity), at least 1.
@@ -73,12 +73,9 @@ void clearForces(World& world, int part, int parts);
 void applyAllChainForces(World& world, int part, int parts);
 void applyAllBallForces(World& world, int part, int parts);
 void applyAllDragForces(World& world, int part, int parts);
-// Walls and body pairs from the grid, each body gathering its own share of its pairs in cell
-// order. On one thread each body then moves at once, as nothing reads its record again in the
-// substep; on several the sums wait in cell order for moveBodies.
-void applyContactsAndMove(World& world, StepWorkspace& ws, const Box& box, int thread, int part);
-// Semi-implicit Euler motion of the part's bodies, with the sums of applyContactsAndMove; the
-// bodies outside the grid meet their walls first.
-void moveBodies(World& world, StepWorkspace& ws, const Box& box, int part);
+// The bodies of a part, for the grid: the nodes of its chains and its balls.
+ContactGrid::PartRanges bodiesOfPart(const World& world, const StepWorkspace& ws, int part);
+// Semi-implicit Euler motion of a part's bodies, once they have their contact sums.
+void moveBodies(StepWorkspace& ws, const Box& box, int part);
 
 }  // namespace pelvanto

@@ -134,8 +134,10 @@ bool computePairContact(const ContactState& a, const ContactState& b, PairContac
 inline bool computePairContact(const Body& a, const Body& b, PairContact& out) {
     return computePairContact(contactStateOf(a), contactStateOf(b), out);
 }
-void addPairContactToA(Body& a, const PairContact& c);
-void addPairContactToB(Body& b, const PairContact& c);
+void addPairContactToA(Vector3& force, const PairContact& c);
+void addPairContactToB(Vector3& force, const PairContact& c);
+// The wall law on what the contacts read of a body, adding to `force`.
+void applyWallContact(const ContactState& b, Vector3& force, const Box& box);
 
 // --- drag, integration and the step ---
 void applyDragForce(Body& body);

@@ -63,27 +63,25 @@ std::vector<Body*> pointersTo(std::vector<Body>& bodies) {
     return p;
 }
 
-// The grid built in `parts` parts, as the threads of a step build it, in an awkward order:
-// copies from the last part to the first, bands sorted from the last to the first.
-bool buildInParts(ContactGrid& grid, const Box& box, const std::vector<Body*>& list, int parts) {
+// The grid built and gathered in `parts` parts, as the threads of a step run them, in an
+// awkward order: every loop from the last part to the first. Part p takes the p-th share of
+// the list; its bodies all count as balls.
+std::vector<Body> buildAndGatherInParts(const RandomWorld& w, ContactGrid& grid, int parts) {
+    std::vector<Body> bodies = w.bodies;
+    const std::vector<Body*> list = pointersTo(bodies);
     grid.beginBuild(list);
-    for (int p = parts; p-- > 0;)
-        grid.copyPart(box, list, p, list.size() * std::size_t(p) / std::size_t(parts),
-                      list.size() * std::size_t(p + 1) / std::size_t(parts));
-    if (!grid.placeParts(box)) return false;
+    for (int p = parts; p-- > 0;) {
+        ContactGrid::PartRanges r;
+        r.first[1] = list.size() * std::size_t(p) / std::size_t(parts);
+        r.last[1] = list.size() * std::size_t(p + 1) / std::size_t(parts);
+        grid.copyPart(list, p, r);
+    }
+    EXPECT_TRUE(grid.placeParts(w.box));
     for (int p = parts; p-- > 0;) grid.sortPart(p);
-    return true;
-}
-
-// Each body's contacts gathered from the grid, last body first, as if by threads in any order.
-std::vector<Body> gatherBackwards(const RandomWorld& w, const ContactGrid& grid) {
-    std::vector<Body> gathered = w.bodies;
-    std::vector<std::uint64_t> scratch(gathered.size() + 1);
-    for (std::uint32_t p = grid.inGrid(); p-- > 0;)
-        grid.gatherContacts(w.box, gathered[grid.bodyAt(p)], p, scratch.data());
-    for (std::size_t k = 0; k < gathered.size(); ++k)
-        if (!grid.isInGrid(std::uint32_t(k))) applyWallContact(gathered[k], w.box);
-    return gathered;
+    std::vector<std::uint64_t> scratch(bodies.size() + 1);
+    for (int p = parts; p-- > 0;) grid.gatherBand(w.box, p, scratch.data());
+    for (int p = parts; p-- > 0;) grid.applySums(p, w.box);
+    return bodies;
 }
 
 // The reference forces and those of the grid: built in one part and in several, fresh and
@@ -99,18 +97,13 @@ void checkAgainstAllPairs(RandomWorld w, bool gridExpected = true) {
     if (!gridExpected) return;
     applyContactsGrid(w.box, serialList, grid);
     expectSameForces(serial, reference);
-    expectSameForces(gatherBackwards(w, grid), reference);
 
-    std::vector<Body> copy = w.bodies;
-    const std::vector<Body*> list = pointersTo(copy);
-    for (int parts : {2, 3, 8}) {
+    for (int parts : {1, 2, 3, 8}) {
         SCOPED_TRACE(std::to_string(parts) + " parts");
         ContactGrid inParts;
-        inParts.reserveFor(list.size(), parts);
-        for (int build = 0; build < 2; ++build) {
-            ASSERT_TRUE(buildInParts(inParts, w.box, list, parts));
-            expectSameForces(gatherBackwards(w, inParts), reference);
-        }
+        inParts.reserveFor(w.bodies.size(), parts);
+        // Fresh cells first, then those chosen from the first build, as in a step.
+        for (int build = 0; build < 2; ++build) expectSameForces(buildAndGatherInParts(w, inParts, parts), reference);
     }
 }
 
