@@ -82,7 +82,6 @@ void ContactGrid::reserveFor(std::size_t n, int parts) {
     byCell_.resize(n);
     byCellCold_.resize(n);
     sums_.resize(n);
-    pairs_.reserve(pairsPerBody * n + extraCells);
     cellEnd_.assign(cellsPerBody * n + extraCells + 1, 0);
     partBounds_.assign(p, Bounds());
     partRanges_.assign(p, PartRanges());
@@ -269,8 +268,6 @@ void ContactGrid::sortPart(int band) {
         const std::uint32_t p = ends[cold.row * columns + cold.column]++;
         byCell_[p] = e;
         byCellCold_[p] = cold;
-        // For the serial pass, which takes the bodies in index order.
-        placeOf_[e.body].position = p;
     });
 }
 
@@ -357,7 +354,7 @@ void ContactGrid::gatherBand(const Box& box, int band, std::uint64_t* scratch) {
         const Entry& self = byCell_[p];
         const ColdEntry& cold = byCellCold_[p];
         const std::uint32_t k = self.body;
-        const std::size_t m = collectTouching<false>(k, self.x, self.y, self.radius, {cold.column, cold.row, 0}, scratch);
+        const std::size_t m = collectTouching<false>(k, self.x, self.y, self.radius, {cold.column, cold.row}, scratch);
         const ContactState own = stateAt(p);
         Vector3 force = cold.force;
         PairContact c;
@@ -397,74 +394,10 @@ void ContactGrid::applySums(int part, const Box& box, void (*then)(Body&)) const
     });
 }
 
-void ContactGrid::findPairs() {
-    // Each record meets the rest of its own cell and the cell to its right (one run in cell
-    // order) and the three cells above it: every neighbouring pair exactly once.
-    pairs_.clear();
-    const std::uint32_t columns = grid_.columns, rows = grid_.rows;
-    for (std::uint32_t p = 0; p < inGrid_; ++p) {
-        const Entry& self = byCell_[p];
-        const std::uint32_t x = byCellCold_[p].column, y = byCellCold_[p].row, c = y * columns + x;
-        const std::uint32_t right = cellEnd_[c + (x + 1 < columns ? 2 : 1)];
-        std::uint32_t aboveFirst = 0, aboveLast = 0;
-        if (y + 1 < rows) {
-            aboveFirst = cellEnd_[c + columns - (x > 0 ? 1 : 0)];
-            aboveLast = cellEnd_[c + columns + (x + 1 < columns ? 2 : 1)];
-        }
-        const auto meet = [&](std::uint32_t first, std::uint32_t last) {
-            for (std::uint32_t q = first; q < last; ++q) {
-                const Entry& e = byCell_[q];
-                // The overlap test of computePairContact, term by term; it is symmetric.
-                const double s = self.radius + e.radius;
-                const double ex = e.x - self.x;
-                const double ey = e.y - self.y;
-                if (!(s * s > ex * ex + ey * ey)) continue;
-                // Grown, never switched: a pile-up only makes the list longer.
-                if (self.body < e.body)
-                    pairs_.push_back({self.body, e.body, q});
-                else
-                    pairs_.push_back({e.body, self.body, p});
-            }
-        };
-        meet(p + 1, right);
-        meet(aboveFirst, aboveLast);
-    }
-    // Into the order of the all-pairs pass: by lower index, then by higher.
-    std::sort(pairs_.begin(), pairs_.end(), [](const Pair& a, const Pair& b) {
-        return a.lower != b.lower ? a.lower < b.lower : a.higher < b.higher;
-    });
-}
-
-void ContactGrid::applyPairsOnce(const Box& box, void (*then)(Body&)) {
-    findPairs();
-    const std::vector<Body*>& bodies = *bodies_;
-    const Pair* pair = pairs_.data();
-    const Pair* end = pair + pairs_.size();
-    for (std::size_t i = 0; i < bodies.size(); ++i) {
-        Body& a = *bodies[i];
-        applyWallContact(a, box);
-        if (pair < end && pair->lower == i) {
-            const ContactState own = stateAt(placeOf_[i].position);
-            PairContact c;
-            for (; pair < end && pair->lower == i; ++pair) {
-                if (!computePairContact(own, stateAt(pair->higherPosition), c)) continue;
-                // Each accumulator component gets the penalty, then the friction: the order of the sums.
-                addPairContactToA(a.force, c);
-                addPairContactToB(bodies[pair->higher]->force, c);
-            }
-        }
-        if (then) then(a);
-    }
-}
-
 void applyContactsGrid(const Box& box, const std::vector<Body*>& bodies, ContactGrid& grid) {
     // Grown once per size of world, then reused.
     thread_local std::vector<std::uint64_t> scratch;
     scratch.resize(bodies.size() + 1);
-    if (grid.parts() == 1) {
-        grid.applyPairsOnce(box);
-        return;
-    }
     for (int band = 0; band < grid.parts(); ++band) grid.gatherBand(box, band, scratch.data());
     for (int part = 0; part < grid.parts(); ++part) grid.applySums(part, box);
 }

@@ -9,7 +9,8 @@
 // bodies into compact records, grouped by band of rows (copyPart); the caller places the
 // groups (placeParts); each band sorts its records into their cells (sortPart) and gathers
 // their sums (gatherBand), which go back to the parts (applySums). What moves between the
-// threads moves in runs; with one part it is the serial pass.
+// threads moves in runs. With one part it is the serial pass: the same path on any number of
+// threads.
 
 #include <cstddef>
 #include <cstdint>
@@ -55,12 +56,6 @@ public:
     // only its walls, and calls `then` (if any) on each body as soon as its sum is in.
     void applySums(int part, const Box& box, void (*then)(Body&) = nullptr) const;
 
-    // The serial pass over a grid built in one part, in place of gatherBand and applySums:
-    // each touching pair found once, then body by body its walls and its pairs (i, j) with
-    // j > i, added to both, as the all-pairs pass adds them. Body i's sum is complete after its
-    // turn, when `then` (if any) is called on it; later turns read only the grid's copy of it.
-    void applyPairsOnce(const Box& box, void (*then)(Body&) = nullptr);
-
     // The whole build on the calling thread, in one part.
     bool build(const Box& box, const std::vector<Body*>& bodies);
 
@@ -92,15 +87,8 @@ private:
         Vector3 force;
         std::uint32_t body;
     };
-    struct Pair {
-        std::uint32_t lower, higher;   // body indices
-        std::uint32_t higherPosition;  // of the higher one's record
-    };
-    // Room for this many touching pairs per body before the list grows.
-    static constexpr std::size_t pairsPerBody = 8;
     struct Place {
         std::uint32_t column, row;
-        std::uint32_t position;
     };
     // What the cells are chosen from: the bodies that can touch anything.
     struct Bounds {
@@ -127,9 +115,8 @@ private:
     template <typename F>
     void eachStaged(int band, F f) const;
     ContactState stateAt(std::uint32_t p) const;
-    void findPairs();
     // The bodies of the nine cells around `cell` that touch body i at (x, y) of radius r:
-    // keys (body << 32 | position), ascending.
+    // keys (body << 32 | its place in byCell_), ascending.
     template <bool laterOnly>
     std::size_t collectTouching(std::uint32_t i, double x, double y, double r, Place cell, std::uint64_t* out) const;
 
@@ -153,8 +140,6 @@ private:
     std::vector<std::uint32_t> cellEnd_, bandStart_;
     // The finished sums, at the records' staging slots.
     std::vector<Sum> sums_;
-    // The touching pairs of the serial pass, in the all-pairs order.
-    std::vector<Pair> pairs_;
     // Band b holds rows [bandFirstRow_[b], bandFirstRow_[b + 1]); chosen from where the bodies
     // lay at the last build, so that each band holds about as many bodies.
     std::vector<std::uint32_t> bandFirstRow_;

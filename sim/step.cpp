@@ -73,11 +73,6 @@ void runSubstep(World& world) {
     }
     // The bodies into their cells, band by band of rows.
     forEachPart(ws, [&](int, int band) { ws.grid.sortPart(band); });
-    if (!ws.pool) {
-        // Walls and each touching pair once, then semi-implicit Euler motion, body by body.
-        ws.grid.applyPairsOnce(box, integrate);
-        return;
-    }
     // Walls and body pairs, each body gathering its own, band by band.
     forEachPart(ws, [&](int thread, int band) { ws.grid.gatherBand(box, band, ws.scratch[std::size_t(thread)].data()); });
     // Semi-implicit Euler motion, each part's bodies with their sums.

@@ -11,6 +11,7 @@
 #include <limits>
 #include <vector>
 
+#include "sim/step_phases.h"
 #include "sim/step_pool.h"
 #include "tests/sim/world_fixture.h"
 
@@ -139,6 +140,26 @@ TEST_F(ParallelStep, ThreadCountCanChangeBetweenTicks) {
         w->step();
     }
     EXPECT_EQ(stateHash(*w), stateHash(*reference));
+}
+
+TEST(StepThreads, AutomaticCountFollowsTheWorldAndTheCoresItMayUse) {
+    const int cores = availableCores();
+    ASSERT_GE(cores, 1);
+    const struct {
+        const char* name;
+        int requested;
+        std::size_t bodies;
+        int expected;  // -1: every core the process may use
+    } cases[] = {
+        {"a count asked for is used as given", 3, 10, 3},
+        {"even above the cores", cores + 5, 100000, cores + 5},
+        {"a small world takes one thread", 0, bodiesPerThread - 1, 1},
+        {"a huge world takes every core, no more", 0, bodiesPerThread * std::size_t(cores) * 10, -1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(resolveStepThreads(c.requested, c.bodies), c.expected < 0 ? cores : c.expected);
+    }
 }
 
 TEST(StepPool, EveryItemRunsOnceInContiguousChunks) {
