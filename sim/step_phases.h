@@ -5,10 +5,10 @@
 // reused, so a step allocates nothing.
 //
 // A World's step runs in parts, a few for each of its threads, which the threads claim as they
-// come free: part p takes the p-th share of the chains, of the balls and of the bodies, and, in
-// the grid's sort, the p-th band of rows. Chain forces stay within one chain (the bending reaction included) and
-// each body gathers its own contacts, so no two parts ever write the same accumulator and every
-// sum is formed in the same order as on one thread.
+// come free: part p takes the p-th share of the chains and of the balls, and, in the grid's
+// sort and gather, the p-th band of rows. Chain forces stay within one chain (the bending
+// reaction included) and each body gathers its own contacts, so no two parts ever write the
+// same accumulator and every sum is formed in the same order as on one thread.
 
 #include <cstddef>
 #include <cstdint>

@@ -79,9 +79,9 @@ struct World {
     // One timer tick: 30 substeps.
     void step();
 
-    // Threads of the step from the next step on: 0 (the default) takes the hardware's count
-    // for worlds large enough to gain from it; any other count is used as given. Every count
-    // gives the same trajectories to the last bit.
+    // Threads of the step from the next step on: 0 (the default) takes one for every
+    // bodiesPerThread bodies, up to the cores the process may run on; any other count is used
+    // as given. Every count gives the same trajectories to the last bit.
     void setStepThreads(int threads);
 
     int stepThreads = 0;
