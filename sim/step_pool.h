@@ -35,7 +35,7 @@ public:
         run(count, &callBody<Body>, &body);
     }
 
-    static constexpr std::size_t chunksPerThread = 4;
+    static constexpr std::size_t chunksPerThread = 2;
 
 private:
     using Job = void (*)(void* context, int thread, std::size_t first, std::size_t last);
