@@ -1,6 +1,7 @@
 #pragma once
 // The worlds of the benchmarks, each given as the lines of a consts.ini, and how they are made.
 
+#include <map>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -21,6 +22,8 @@ inline const BenchWorld benchWorlds[] = {
     {"chains2000", "_W 4000 _H 3000 _cnt_pel 40 _cnt_nodes 50"},
     {"balls5000", "_W 4000 _H 3000 _cnt_pel 0 _cnt_balls 5000 _RB 6"},
     {"balls10000", "_W 4000 _H 3000 _cnt_pel 0 _cnt_balls 10000 _RB 6"},
+    {"balls50000", "_W 9000 _H 6700 _cnt_pel 0 _cnt_balls 50000 _RB 6"},
+    {"balls100000", "_W 12000 _H 9000 _cnt_pel 0 _cnt_balls 100000 _RB 6"},
 };
 
 // Ticks run before any measurement, on every thread of the machine: the start square, where
@@ -39,6 +42,22 @@ inline std::unique_ptr<World> makeBenchWorld(const char* ini, int ticks = warmUp
     auto world = std::make_unique<World>();
     world->build(1);
     for (int t = 0; t < ticks; ++t) world->step();
+    return world;
+}
+
+// The same as makeBenchWorld(ini), warmed up once per process and then copied body by body:
+// the first ticks of a big world take seconds, and every run starts from the same state.
+inline std::unique_ptr<World> makeWarmBenchWorld(const char* ini) {
+    static std::map<std::string, std::unique_ptr<World>> warm;
+    std::unique_ptr<World>& source = warm[ini];
+    if (!source) source = makeBenchWorld(ini);
+    setBenchConstants(ini);
+    auto world = std::make_unique<World>();
+    world->build(1);
+    for (std::size_t i = 0; i < world->bodies.size(); ++i) {
+        world->bodies[i]->pos = source->bodies[i]->pos;
+        world->bodies[i]->vel = source->bodies[i]->vel;
+    }
     return world;
 }
 

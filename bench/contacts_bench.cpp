@@ -1,6 +1,6 @@
 // The contact pass alone on chain worlds of growing size, all pairs against the grid, to place
 // gridMinBodies; and the whole step on one thread against every core by size, to place
-// parallelMinBodies. Each world is taken after the warm-up ticks.
+// bodiesPerThread. Each world is taken after the warm-up ticks.
 
 #include <benchmark/benchmark.h>
 
@@ -9,6 +9,7 @@
 
 #include "bench/bench_worlds.h"
 #include "sim/broad_phase.h"
+#include "sim/step_phases.h"
 
 namespace pelvanto {
 namespace {
@@ -55,7 +56,7 @@ void stepByThreads(benchmark::State& state) {
 BENCHMARK(contactsAllPairs)->Arg(2)->Arg(4)->Arg(6)->Arg(8)->Arg(12)->Arg(16)->Arg(32);
 BENCHMARK(contactsGrid)->Arg(2)->Arg(4)->Arg(6)->Arg(8)->Arg(12)->Arg(16)->Arg(32);
 BENCHMARK(stepByThreads)
-    ->ArgsProduct({{10, 25, 50, 75, 100}, {1, 2, 4, int(std::thread::hardware_concurrency())}})
+    ->ArgsProduct({{10, 25, 50, 75, 100}, {1, 2, 4, availableCores()}})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 

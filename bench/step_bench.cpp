@@ -1,14 +1,17 @@
-// World::step side by side: for every bench world the all-pairs serial step (the reference),
-// the step on one thread, on every core, and with the thread count it picks for itself.
-// One iteration is one tick. Each fast run reports `speedup`, the reference's time per tick
-// divided by its own, when the reference of its world ran earlier in the same process.
+// World::step side by side: for every bench world the all-pairs serial step (the reference,
+// left out where it would take minutes), and the step on 1, 2, 4, 8 and every core and with the
+// thread count it picks for itself. One iteration is one tick. Each run on threads reports
+// `speedup`, the one-thread step's time per tick divided by its own, measured earlier in the
+// same process on the same states; the reference's is `vsAllPairs`.
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <map>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "bench/bench_worlds.h"
 #include "sim/step_phases.h"
@@ -16,22 +19,29 @@
 namespace pelvanto {
 namespace {
 
-// Seconds per tick of each world's reference run.
-std::map<std::string, double> referenceSeconds;
+// Seconds per tick of each world's reference run and of its one-thread run.
+std::map<std::string, double> referenceSeconds, oneThreadSeconds;
 
-int allCores() { return int(std::max(1u, std::thread::hardware_concurrency())); }
+int allCores() { return availableCores(); }
 
-// Ticks measured per run: enough for a steady figure, few for the slow reference.
+// Ticks measured per run: enough for a steady figure, few for the slow ones.
 std::int64_t ticksFor(const BenchWorld& w, bool reference) {
     const std::string name = w.name;
+    if (name == "balls100000") return 8;
+    if (name == "balls50000") return 16;
     if (!reference) return 64;
     if (name == "balls10000") return 2;
     if (name == "balls5000") return 4;
     return 64;
 }
 
+bool hasReference(const BenchWorld& w) {
+    const std::string name = w.name;
+    return name != "balls50000" && name != "balls100000";
+}
+
 void stepAllPairs(benchmark::State& state, const BenchWorld& w) {
-    auto world = makeBenchWorld(w.ini);
+    auto world = makeWarmBenchWorld(w.ini);
     const auto start = std::chrono::steady_clock::now();
     for (auto _ : state) {
         for (int s = 0; s < substepsPerTick; ++s) runSubstepAllPairs(*world);
@@ -45,7 +55,7 @@ void stepAllPairs(benchmark::State& state, const BenchWorld& w) {
 
 // threads: 0 lets the step pick, as the desktop program does.
 void stepFast(benchmark::State& state, const BenchWorld& w, int threads) {
-    auto world = makeBenchWorld(w.ini);
+    auto world = makeWarmBenchWorld(w.ini);
     world->setStepThreads(threads);
     world->step();  // makes the workspace and starts the threads outside the measurement
     const auto start = std::chrono::steady_clock::now();
@@ -57,24 +67,29 @@ void stepFast(benchmark::State& state, const BenchWorld& w, int threads) {
     const double perTick = elapsed.count() / double(state.iterations());
     state.counters["bodies"] = double(world->bodies.size());
     state.counters["threads"] = resolveStepThreads(threads, world->bodies.size());
+    if (threads == 1) oneThreadSeconds[w.name] = perTick;
+    const auto one = oneThreadSeconds.find(w.name);
+    if (one != oneThreadSeconds.end()) state.counters["speedup"] = one->second / perTick;
     const auto ref = referenceSeconds.find(w.name);
-    if (ref != referenceSeconds.end()) state.counters["speedup"] = ref->second / perTick;
+    if (ref != referenceSeconds.end()) state.counters["vsAllPairs"] = ref->second / perTick;
 }
 
-// Registered in table order, the reference of each world before its fast runs.
+// Registered in table order: the reference of each world, then its thread counts upwards.
 const bool registered = [] {
     for (const BenchWorld& w : benchWorlds) {
         const std::string base = std::string("Step/") + w.name;
-        benchmark::RegisterBenchmark((base + "/allPairsSerial").c_str(), stepAllPairs, w)
-            ->Iterations(ticksFor(w, true))
-            ->Unit(benchmark::kMillisecond)
-            ->UseRealTime();
-        const struct {
-            const char* label;
-            int threads;
-        } variants[] = {{"/threads:1", 1}, {"/threads:all", allCores()}, {"/threads:auto", 0}};
+        if (hasReference(w))
+            benchmark::RegisterBenchmark((base + "/allPairsSerial").c_str(), stepAllPairs, w)
+                ->Iterations(ticksFor(w, true))
+                ->Unit(benchmark::kMillisecond)
+                ->UseRealTime();
+        std::vector<std::pair<std::string, int>> variants;
+        for (int t : {1, 2, 4, 8})
+            if (t < allCores()) variants.push_back({"/threads:" + std::to_string(t), t});
+        variants.push_back({"/threads:all", allCores()});
+        variants.push_back({"/threads:auto", 0});
         for (const auto& v : variants)
-            benchmark::RegisterBenchmark((base + v.label).c_str(), stepFast, w, v.threads)
+            benchmark::RegisterBenchmark((base + v.first).c_str(), stepFast, w, v.second)
                 ->Iterations(ticksFor(w, false))
                 ->Unit(benchmark::kMillisecond)
                 ->UseRealTime();

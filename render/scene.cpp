@@ -1,8 +1,13 @@
 // One frame: walls under the chains, each chain's disks over its links, balls over all.
+// A disk that cannot touch the viewport is skipped, which changes no pixel and no GL state
+// that the frame leaves: in a big world most disks lie outside the window.
 
 #include "render/scene.h"
 
 #include <GL/gl.h>
+
+#include <algorithm>
+#include <cmath>
 
 #include "config/constants.h"
 #include "render/gl_setup.h"
@@ -20,7 +25,39 @@ void drawDisk(const Body& body) {
     glPopMatrix();
 }
 
+// GL transforms in single precision: a margin far above its rounding at the disk's coordinates.
+constexpr double floatMargin = 1.0 / 65536;
+
+// The list leaves red current after a disk; a skipped last disk must leave it too.
+void leaveDiskColour(bool lastSkipped) {
+    if (lastSkipped) glColor3ub(255, 0, 0);
+}
+
 }  // namespace
+
+VisibleArea viewportArea() {
+    GLint v[4] = {0, 0, 0, 0};
+    glGetIntegerv(GL_VIEWPORT, v);
+    // setProjection maps box point (x, y) to (2 s x / w - 1, 2 s y / h - 1) in the modelview
+    // matrix: the box shows from 0 to w / s across, a window pixel being 1 / s box pixels.
+    GLdouble m[16] = {};
+    glGetDoublev(GL_MODELVIEW_MATRIX, m);
+    const double scale = std::min(m[0] * double(v[2]), m[5] * double(v[3])) / 2;
+    if (!(m[0] > 0 && m[5] > 0 && scale > 0) || !std::isfinite(scale)) return VisibleArea{};
+    VisibleArea area;
+    area.width = 2 / m[0];
+    area.height = 2 / m[5];
+    area.bleed = diskBleed / scale;
+    return area;
+}
+
+bool diskCanTouch(const Body& body, const VisibleArea& area) {
+    const double x = body.pos.x, y = body.pos.y, r = std::fabs(body.radius);
+    const double reach = r + area.bleed + (std::fabs(x) + std::fabs(y) + r) * floatMargin;
+    // Written so that a NaN anywhere keeps the disk: drawn as it always was.
+    const bool outside = x + reach < 0 || x - reach > area.width || y + reach < 0 || y - reach > area.height;
+    return !outside;
+}
 
 std::array<std::uint8_t, 3> nodeColour(int k) {
     // Conversion to an 8-bit unsigned value keeps the low 8 bits: 10 k and 255 - 8 k wrap.
@@ -32,13 +69,15 @@ void drawScene(const World& world, platform::DeviceContext* windowDc) {
     presentFrame(windowDc);
 }
 
-void drawWorld(const World& world) {
+void drawWorld(const World& world) { drawWorld(world, viewportArea()); }
+
+void drawWorld(const World& world, const VisibleArea& area) {
     // The clear colour is set anew every frame.
     glClearColor(0.2f, 0.0f, 0.2f, 1.0f);
     glClear(GL_COLOR_BUFFER_BIT);
     drawWalls();
-    for (const Chain& chain : world.chains) drawChain(chain);
-    drawBalls(world.balls);
+    for (const Chain& chain : world.chains) drawChain(chain, area);
+    drawBalls(world.balls, area);
 }
 
 void presentFrame(platform::DeviceContext* windowDc) {
@@ -56,7 +95,7 @@ void drawWalls() {
     glEnd();
 }
 
-void drawChain(const Chain& chain) {
+void drawChain(const Chain& chain, const VisibleArea& area) {
     // Never enabled again: from the first chain on, every line is drawn unsmoothed.
     glDisable(GL_LINE_SMOOTH);
     glBegin(GL_LINES);
@@ -68,23 +107,27 @@ void drawChain(const Chain& chain) {
     }
     glEnd();
     int k = 0;
+    bool skipped = false;
     for (const Node& node : chain) {
         ++k;
+        skipped = !diskCanTouch(node, area);
+        if (skipped) continue;
         const auto c = nodeColour(k);
         glColor3ub(c[0], c[1], c[2]);
         drawDisk(node);
     }
+    leaveDiskColour(skipped);
 }
 
-void drawBalls(const std::vector<Body>& balls) {
+void drawBalls(const std::vector<Body>& balls, const VisibleArea& area) {
+    bool skipped = false;
     for (const Body& ball : balls) {
-        glPushMatrix();
-        glTranslated(ball.pos.x, ball.pos.y, 0);
-        glScaled(ball.radius, ball.radius, 0);
+        skipped = !diskCanTouch(ball, area);
+        if (skipped) continue;
         glColor3ub(0, 255, 0);
-        glCallList(circleList);
-        glPopMatrix();
+        drawDisk(ball);
     }
+    leaveDiskColour(skipped);
 }
 
 }  // namespace pelvanto

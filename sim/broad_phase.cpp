@@ -1,6 +1,6 @@
 // The uniform grid of the contact pass: a counting sort of the bodies into cells, rebuilt in
-// every substep into buffers that keep their size, and the candidate search around one body.
-// The pair lists made from the cells are in sim/contact_pairs.cpp.
+// every substep into buffers that keep their size, band by band of rows, and the search of
+// each body's touching partners in the nine cells around it.
 //
 // Why the grid never misses a pair: a pair touches only if s*s > ex*ex + ey*ey holds in
 // doubles, which by monotone rounding implies |ex| < |s| <= 2 * maxRadius for the rounded
@@ -24,24 +24,6 @@ constexpr double cellMargin = 1.0 + 1.0 / 1024;
 // Candidate lists up to this length are sorted by insertion.
 constexpr std::size_t insertionSortMax = 24;
 
-}  // namespace
-
-void sortIndices(std::uint32_t* first, std::uint32_t* last) {
-    if (last - first < 2) return;
-    if (std::size_t(last - first) > insertionSortMax) {
-        std::sort(first, last);
-        return;
-    }
-    for (std::uint32_t* p = first + 1; p < last; ++p) {
-        const std::uint32_t v = *p;
-        std::uint32_t* q = p;
-        for (; q > first && q[-1] > v; --q) *q = q[-1];
-        *q = v;
-    }
-}
-
-namespace {
-
 // The cell of a scaled coordinate, floor(u) clamped to [0, count - 1] while still a double,
 // so that no infinite, huge or NaN value is ever converted to an integer.
 std::uint32_t clampedCell(double u, std::uint32_t count) {
@@ -62,6 +44,20 @@ void coverSpan(double boxSize, double& lo, double& hi) {
     }
 }
 
+// Sorts a short list of keys ascending, by insertion when it is short.
+inline void sortKeys(std::uint64_t* first, std::uint64_t* last) {
+    if (std::size_t(last - first) > insertionSortMax) {
+        std::sort(first, last);
+        return;
+    }
+    for (std::uint64_t* p = first + 1; p < last; ++p) {
+        const std::uint64_t v = *p;
+        std::uint64_t* q = p;
+        for (; q > first && q[-1] > v; --q) *q = q[-1];
+        *q = v;
+    }
+}
+
 }  // namespace
 
 ContactGrid::Bounds::Bounds()
@@ -76,72 +72,110 @@ void ContactGrid::Bounds::merge(const Bounds& o) {
     inGrid += o.inGrid;
 }
 
-void ContactGrid::reserveFor(std::size_t n) {
-    if (rowStart_.size() == n + 1) return;
-    byIndex_.resize(n);
+void ContactGrid::reserveFor(std::size_t n, int parts) {
+    const std::size_t p = std::size_t(std::max(parts, 1));
+    if (placeOf_.size() == n && partBounds_.size() == p) return;
+    placeOf_.resize(n);
     cellOf_.resize(n);
-    meetsWall_.resize(n);
+    staged_.resize(n);
+    stagedCold_.resize(n);
     byCell_.resize(n);
-    scratch_.resize(n);
-    pairs_.resize(pairsPerBody * n + extraPairs);
-    rowPartners_.resize(pairs_.size());
-    columnPartners_.resize(pairs_.size());
-    rowStart_.resize(n + 1);
-    columnStart_.resize(n + 1);
-    byColumn_.resize(n);
-    rowOfColumnSorted_.resize(n);
-    // A grid of one row or one column may use every cell allowed.
-    rowFirst_.reserve(cellsPerBody * n + extraCells + 1);
-    columnFirst_.reserve(cellsPerBody * n + extraCells + 1);
+    byCellCold_.resize(n);
+    sums_.resize(n);
+    cellEnd_.assign(cellsPerBody * n + extraCells + 1, 0);
+    partBounds_.assign(p, Bounds());
+    partRanges_.assign(p, PartRanges());
+    // Each part's row of counts on cache lines of its own: parts count at once.
+    bandStride_ = (p + 15) / 16 * 16;
+    bandCount_.assign(p * bandStride_, 0);
+    groupEnd_.assign(p * bandStride_, 0);
+    bandStart_.assign(p + 1, 0);
+    bandFirstRow_.assign(p + 1, 0);
+    geometryReady_ = nextReady_ = false;
 }
 
-inline ContactGrid::Cell ContactGrid::locate(const Entry& e) const {
-    return {clampedCell((e.x - grid_.originX) * grid_.inverseWidth, grid_.columns),
-            clampedCell((e.y - grid_.originY) * grid_.inverseWidth, grid_.rows)};
+inline void ContactGrid::locate(const Body& body, Place& place, std::uint32_t& cell) const {
+    place.column = clampedCell((body.pos.x - grid_.originX) * grid_.inverseWidth, grid_.columns);
+    place.row = clampedCell((body.pos.y - grid_.originY) * grid_.inverseWidth, grid_.rows);
+    cell = place.row * grid_.columns + place.column;
 }
 
-void ContactGrid::clearCounts() {
-    columnFirst_.assign(std::size_t(grid_.columns) + 1, 0);
-    rowFirst_.assign(std::size_t(grid_.rows) + 1, 0);
+inline std::uint32_t ContactGrid::bandOf(std::uint32_t row) const {
+    const std::uint32_t* first = bandFirstRow_.data() + 1;
+    return std::uint32_t(std::upper_bound(first, first + partBounds_.size() - 1, row) - first);
 }
 
-inline void ContactGrid::countCell(std::size_t i) {
-    const Cell c = locate(byIndex_[i]);
-    cellOf_[i] = c;
-    ++columnFirst_[c.x];
-    ++rowFirst_[c.y];
+template <typename F>
+inline void ContactGrid::eachOfPart(int part, F f) const {
+    const PartRanges& r = partRanges_[std::size_t(part)];
+    for (std::size_t i = r.first[0]; i < r.last[0]; ++i) f(i);
+    for (std::size_t i = r.first[1]; i < r.last[1]; ++i) f(i);
 }
 
-template <bool count>
-ContactGrid::Bounds ContactGrid::copyBodies(const Box& box, const std::vector<Body*>& bodies,
-                                            std::size_t first, std::size_t last) {
+void ContactGrid::copyPart(const std::vector<Body*>& bodies, int part, PartRanges ranges) {
+    partRanges_[std::size_t(part)] = ranges;
     Bounds b;
-    for (std::size_t i = first; i < last; ++i) {
+    eachOfPart(part, [&](std::size_t i) {
         const Body& body = *bodies[i];
+        const double x = body.pos.x, y = body.pos.y, r = body.radius;
+        // A body with a coordinate that is not finite, or a NaN radius, touches nothing.
+        if (!(std::isfinite(x) && std::isfinite(y) && !std::isnan(r))) {
+            cellOf_[i] = noCell;
+            return;
+        }
+        cellOf_[i] = 0;  // in the grid; its cell follows once the cells are known
+        ++b.inGrid;
+        b.maxRadius = std::max(b.maxRadius, std::fabs(r));
+        b.loX = std::min(b.loX, x);
+        b.hiX = std::max(b.hiX, x);
+        b.loY = std::min(b.loY, y);
+        b.hiY = std::max(b.hiY, y);
+    });
+    partBounds_[std::size_t(part)] = b;
+    if (geometryReady_) stagePart(part);
+}
+
+void ContactGrid::stagePart(int part) {
+    // The part's bodies located and copied, grouped by band: then a band's sort reads only its
+    // own bodies, each part's group in one run.
+    const std::vector<Body*>& bodies = *bodies_;
+    const std::size_t parts = partBounds_.size();
+    std::uint32_t* count = bandCount_.data() + std::size_t(part) * bandStride_;
+    std::uint32_t* end = groupEnd_.data() + std::size_t(part) * bandStride_;
+    std::fill_n(count, parts, 0u);
+    eachOfPart(part, [&](std::size_t i) {
+        if (cellOf_[i] == noCell) return;
+        locate(*bodies[i], placeOf_[i], cellOf_[i]);
+        ++count[bandOf(placeOf_[i].row)];
+    });
+    // The part's run of the staging area: after the parts before it, which hold the nodes of
+    // the chains and the balls before its own.
+    const PartRanges& r = partRanges_[std::size_t(part)];
+    std::uint32_t running = std::uint32_t(r.first[0] + (r.first[1] - r.ballsFirst));
+    for (std::size_t band = 0; band < parts; ++band) {
+        end[band] = running;
+        running += count[band];
+    }
+    // Each group's start becomes its end as it fills.
+    eachOfPart(part, [&](std::size_t i) {
+        if (cellOf_[i] == noCell) return;
+        const std::uint32_t s = end[bandOf(placeOf_[i].row)]++;
         // Field by field: a whole-record copy is assembled on the stack and stalls the store.
-        Entry& e = byIndex_[i];
+        const Body& body = *bodies[i];
+        Entry& e = staged_[s];
         e.x = body.pos.x;
         e.y = body.pos.y;
         e.radius = body.radius;
         e.body = std::uint32_t(i);
-        e.column = 0;
-        meetsWall_[i] = (e.x < e.radius) | (e.x > box.boxW - e.radius) | (e.y < e.radius) |
-                        (e.y > box.boxH - e.radius);
-        // A body with a coordinate that is not finite, or a NaN radius, touches nothing.
-        if (!(std::isfinite(e.x) && std::isfinite(e.y) && !std::isnan(e.radius))) {
-            cellOf_[i] = {noCell, 0};
-            continue;
-        }
-        cellOf_[i] = {0, 0};
-        if (count) countCell(i);
-        ++b.inGrid;
-        b.maxRadius = std::max(b.maxRadius, std::fabs(e.radius));
-        b.loX = std::min(b.loX, e.x);
-        b.hiX = std::max(b.hiX, e.x);
-        b.loY = std::min(b.loY, e.y);
-        b.hiY = std::max(b.hiY, e.y);
-    }
-    return b;
+        e.slot = s;
+        ColdEntry& cold = stagedCold_[s];
+        cold.z = body.pos.z;
+        cold.velX = body.vel.x;
+        cold.velY = body.vel.y;
+        cold.force = body.force;
+        cold.column = placeOf_[i].column;
+        cold.row = placeOf_[i].row;
+    });
 }
 
 bool ContactGrid::chooseCells(const Box& box, Bounds b, Geometry& g) const {
@@ -154,7 +188,7 @@ bool ContactGrid::chooseCells(const Box& box, Bounds b, Geometry& g) const {
     const double spanY = b.inGrid ? b.hiY - b.loY : 0;
     // Too many cells for the bodies: widen them. Wider cells stay exact, only slower.
     const double maxCells = double(cellsPerBody * b.inGrid + extraCells);
-    width = std::max(width, std::max(spanX, spanY) / maxCells);
+    width = std::max({width, std::max(spanX, spanY) / maxCells, std::sqrt(spanX * spanY / maxCells)});
     g = Geometry();
     g.width = std::numeric_limits<double>::infinity();
     while (width > 0 && width <= std::numeric_limits<double>::max()) {
@@ -166,113 +200,206 @@ bool ContactGrid::chooseCells(const Box& box, Bounds b, Geometry& g) const {
             g.width = width;
             break;
         }
-        width *= 2;
+        width *= 1.125;
     }
     g.originX = b.inGrid ? b.loX : 0;
     g.originY = b.inGrid ? b.loY : 0;
     return true;
 }
 
-bool ContactGrid::build(const Box& box, const std::vector<Body*>& bodies, StepPool* pool) {
-    reserveFor(bodies.size());
-    pairsListed_ = earlierListed_ = false;
+bool ContactGrid::placeParts(const Box& box) {
+    const std::size_t parts = partBounds_.size();
     Bounds all;
-    bool counted = false;
-    if (pool) {
-        // The same parts as the other phases: each thread reads the bodies already in its cache.
-        partBounds_.resize(std::size_t(pool->threads()));
-        for (Bounds& b : partBounds_) b = Bounds();
-        auto copy = [&](int thread, std::size_t first, std::size_t last) {
-            partBounds_[std::size_t(thread)] = copyBodies<false>(box, bodies, first, last);
-        };
-        pool->forEachPart(bodies.size(), copy);
-        for (const Bounds& b : partBounds_) all.merge(b);
-        nextReady_ = false;
-    } else if (nextReady_) {
-        // The bodies moved little since the last build: its bounds still place them well.
-        grid_ = next_;
-        clearCounts();
-        all = copyBodies<true>(box, bodies, 0, bodies.size());
-        const double needed = 2 * all.maxRadius * cellMargin;
-        counted = std::isfinite(needed) && needed <= grid_.width;
-    } else {
-        all = copyBodies<false>(box, bodies, 0, bodies.size());
-    }
+    for (const Bounds& b : partBounds_) all.merge(b);
     inGrid_ = std::uint32_t(all.inGrid);
-    if (!counted) {
-        if (!chooseCells(box, all, grid_)) {
-            nextReady_ = false;
-            return false;
-        }
-        clearCounts();
-        for (std::size_t i = 0; i < byIndex_.size(); ++i)
-            if (cellOf_[i].x != noCell) countCell(i);
+    const double needed = 2 * all.maxRadius * cellMargin;
+    if (!std::isfinite(needed)) {
+        geometryReady_ = nextReady_ = false;
+        return false;
     }
-    sortIntoCells();
-    // On threads the lists cost a serial sort of every pair, which loses to each thread's own
-    // search once there are more pairs than bodies (chains; measured in bench/). Every few
-    // builds the lists are tried again, to see whether the crowd has thinned.
-    const bool list = !pool || !crowdedForThreads_ || ++buildsUnlisted_ % retryListsEvery == 0;
-    pairsListed_ = list && findPairs(pool);
-    if (pool && list) crowdedForThreads_ = !pairsListed_ || pairCount() > byIndex_.size();
-    if (!pool) nextReady_ = chooseCells(box, all, next_);
+    if (!geometryReady_ || needed > grid_.width) {
+        // No cells yet, or a radius has grown too wide for them: new cells from these bodies,
+        // and the bands split evenly by rows. Rare, so on the calling thread.
+        chooseCells(box, all, grid_);
+        for (std::size_t b = 0; b <= parts; ++b) bandFirstRow_[b] = std::uint32_t(grid_.rows * b / parts);
+        geometryReady_ = true;
+        for (std::size_t part = 0; part < parts; ++part) stagePart(int(part));
+    }
+    // Band b starts after every body of the bands before it, whichever part staged them.
+    std::uint32_t start = 0;
+    for (std::size_t band = 0; band < parts; ++band) {
+        bandStart_[band] = start;
+        for (std::size_t part = 0; part < parts; ++part) start += bandCount_[part * bandStride_ + band];
+    }
+    bandStart_[parts] = start;
+    // The next build takes its cells from these bodies, which will have moved only a little.
+    nextReady_ = chooseCells(box, all, next_);
     return true;
 }
 
-void ContactGrid::sortIntoCells() {
-    // Two counting sorts, the counts already made, by column and then by row. Each is filled
-    // from the back, so it keeps the order it was given and each count ends as its start.
-    const std::size_t n = byIndex_.size();
-    for (std::size_t c = 1; c < grid_.columns; ++c) columnFirst_[c] += columnFirst_[c - 1];
-    for (std::size_t i = n; i-- > 0;) {
-        const Cell c = cellOf_[i];
-        if (c.x == noCell) continue;
-        const std::uint32_t p = --columnFirst_[c.x];
-        byColumn_[p] = byIndex_[i];
-        byColumn_[p].column = c.x;
-        rowOfColumnSorted_[p] = c.y;
+template <typename F>
+inline void ContactGrid::eachStaged(int band, F f) const {
+    const std::size_t parts = partBounds_.size();
+    for (std::size_t part = 0; part < parts; ++part) {
+        const std::size_t k = part * bandStride_ + std::size_t(band);
+        // A group ends where it was filled to and began its count before.
+        const std::uint32_t last = groupEnd_[k], first = last - bandCount_[k];
+        for (std::uint32_t s = first; s < last; ++s) f(staged_[s], stagedCold_[s]);
     }
-    for (std::size_t r = 1; r < grid_.rows; ++r) rowFirst_[r] += rowFirst_[r - 1];
-    rowFirst_[grid_.rows] = inGrid_;
-    for (std::size_t p = inGrid_; p-- > 0;) byCell_[--rowFirst_[rowOfColumnSorted_[p]]] = byColumn_[p];
+}
+
+void ContactGrid::sortPart(int band) {
+    // A counting sort of the cells of this band's rows over the band's staged bodies. Writes
+    // only this band's cells' ends and its own run of byCell_.
+    const std::uint32_t columns = grid_.columns;
+    const std::uint32_t lo = bandFirstRow_[std::size_t(band)] * columns;
+    const std::uint32_t hi = bandFirstRow_[std::size_t(band) + 1] * columns;
+    std::uint32_t* ends = cellEnd_.data() + 1;
+    std::fill(ends + lo, ends + hi, 0u);
+    eachStaged(band, [&](const Entry&, const ColdEntry& e) { ++ends[e.row * columns + e.column]; });
+    std::uint32_t running = bandStart_[std::size_t(band)];
+    for (std::uint32_t c = lo; c < hi; ++c) {
+        const std::uint32_t count = ends[c];
+        ends[c] = running;
+        running += count;
+    }
+    // Each cell's start becomes its end as it fills.
+    eachStaged(band, [&](const Entry& e, const ColdEntry& cold) {
+        const std::uint32_t p = ends[cold.row * columns + cold.column]++;
+        byCell_[p] = e;
+        byCellCold_[p] = cold;
+    });
+}
+
+void ContactGrid::beginBuild(const std::vector<Body*>& bodies) {
+    bodies_ = &bodies;
+    geometryReady_ = nextReady_;
+    if (!nextReady_) return;
+    grid_ = next_;
+    // Bands of about equal bodies, from where the last build's bodies lay: the y of the body
+    // that opened each band's share, in its new row.
+    const std::size_t parts = partBounds_.size();
+    for (std::size_t b = 1; b < parts; ++b) {
+        const std::uint32_t row =
+            inGrid_ ? clampedCell((byCell_[std::size_t(inGrid_) * b / parts].y - grid_.originY) *
+                                      grid_.inverseWidth,
+                                  grid_.rows)
+                    : std::uint32_t(grid_.rows * b / parts);
+        bandFirstRow_[b] = std::max(bandFirstRow_[b - 1], row);
+    }
+    bandFirstRow_[parts] = grid_.rows;
+}
+
+bool ContactGrid::build(const Box& box, const std::vector<Body*>& bodies) {
+    reserveFor(bodies.size(), 1);
+    // Fresh cells every time: a lone build has no last one to take them from.
+    geometryReady_ = nextReady_ = false;
+    bodies_ = &bodies;
+    copyPart(bodies, 0, {{0, 0}, {0, bodies.size()}, 0});
+    if (!placeParts(box)) return false;
+    sortPart(0);
+    return true;
+}
+
+inline ContactState ContactGrid::stateAt(std::uint32_t p) const {
+    const Entry& e = byCell_[p];
+    const ColdEntry& cold = byCellCold_[p];
+    return {{e.x, e.y, cold.z}, cold.velX, cold.velY, e.radius};
 }
 
 template <bool laterOnly>
-std::size_t ContactGrid::collectTouching(std::uint32_t i, std::uint32_t* out) const {
-    const Cell cell = cellOf_[i];
-    if (cell.x == noCell) return 0;
-    const Entry self = byIndex_[i];
-    const std::uint32_t left = cell.x > 0 ? cell.x - 1 : 0;
-    const std::uint32_t right = std::min(cell.x + 1, grid_.columns - 1);
-    const std::uint32_t bottom = cell.y > 0 ? cell.y - 1 : 0;
-    const std::uint32_t top = std::min(cell.y + 1, grid_.rows - 1);
-    const auto beforeColumn = [](const Entry& e, std::uint32_t column) { return e.column < column; };
+std::size_t ContactGrid::collectTouching(std::uint32_t i, double sx, double sy, double sr, Place cell,
+                                         std::uint64_t* out) const {
+    const std::uint32_t left = cell.column > 0 ? cell.column - 1 : 0;
+    const std::uint32_t right = std::min(cell.column + 1, grid_.columns - 1);
+    const std::uint32_t bottom = cell.row > 0 ? cell.row - 1 : 0;
+    const std::uint32_t top = std::min(cell.row + 1, grid_.rows - 1);
+    const Entry* entries = byCell_.data();
     std::size_t m = 0;
     for (std::uint32_t row = bottom; row <= top; ++row) {
-        // The three cells of a row are contiguous in cell order; a row is sorted by column.
-        const Entry* rowBegin = byCell_.data() + rowFirst_[row];
-        const Entry* rowEnd = byCell_.data() + rowFirst_[row + 1];
-        const Entry* first = std::lower_bound(rowBegin, rowEnd, left, beforeColumn);
-        const Entry* last = std::lower_bound(first, rowEnd, right + 1, beforeColumn);
-        for (const Entry* p = first; p < last; ++p) {
-            const Entry& e = *p;
+        // The three cells of a row are contiguous in cell order.
+        const std::uint32_t first = cellEnd_[row * grid_.columns + left];
+        const std::uint32_t last = cellEnd_[row * grid_.columns + right + 1];
+        for (std::uint32_t p = first; p < last; ++p) {
+            const Entry& e = entries[p];
+            const std::uint32_t body = e.body;
             // The overlap test of computePairContact, term by term: equal sums, equal squares.
-            const double s = self.radius + e.radius;
-            const double ex = e.x - self.x;
-            const double ey = e.y - self.y;
+            const double s = sr + e.radius;
+            const double ex = e.x - sx;
+            const double ey = e.y - sy;
             const bool touches = s * s > ex * ex + ey * ey;
             // Written always, kept only when it counts: no branch to mispredict. `out` has room
             // for every other body, so the one extra write stays inside it.
-            out[m] = e.body;
-            m += std::size_t(touches & (laterOnly ? e.body > i : e.body != i));
+            out[m] = (std::uint64_t(body) << 32) | p;
+            m += std::size_t(touches & (laterOnly ? body > i : body != i));
         }
     }
-    sortIndices(out, out + m);
+    // By body index, which is the order of the all-pairs pass. Most bodies touch one or none.
+    if (m > 1) sortKeys(out, out + m);
     return m;
 }
 
 std::size_t ContactGrid::findTouching(std::uint32_t i, bool laterOnly, std::uint32_t* out) const {
-    return laterOnly ? collectTouching<true>(i, out) : collectTouching<false>(i, out);
+    std::vector<std::uint64_t> keys(placeOf_.size() + 1);
+    if (cellOf_[i] == noCell) return 0;
+    const Body& b = *(*bodies_)[i];
+    const std::size_t m = laterOnly ? collectTouching<true>(i, b.pos.x, b.pos.y, b.radius, placeOf_[i], keys.data())
+                                    : collectTouching<false>(i, b.pos.x, b.pos.y, b.radius, placeOf_[i], keys.data());
+    for (std::size_t t = 0; t < m; ++t) out[t] = std::uint32_t(keys[t] >> 32);
+    return m;
+}
+
+void ContactGrid::gatherBand(const Box& box, int band, std::uint64_t* scratch) {
+    for (std::uint32_t p = bandStart_[std::size_t(band)]; p < bandStart_[std::size_t(band) + 1]; ++p) {
+        const Entry& self = byCell_[p];
+        const ColdEntry& cold = byCellCold_[p];
+        const std::uint32_t k = self.body;
+        const std::size_t m = collectTouching<false>(k, self.x, self.y, self.radius, {cold.column, cold.row}, scratch);
+        const ContactState own = stateAt(p);
+        Vector3 force = cold.force;
+        PairContact c;
+        std::size_t t = 0;
+        // Earlier bodies took the role of a in the all-pairs pass, with this body as b.
+        for (; t < m && std::uint32_t(scratch[t] >> 32) < k; ++t)
+            if (computePairContact(stateAt(std::uint32_t(scratch[t])), own, c)) addPairContactToB(force, c);
+        applyWallContact(own, force, box);
+        for (; t < m; ++t)
+            if (computePairContact(own, stateAt(std::uint32_t(scratch[t])), c)) addPairContactToA(force, c);
+        // Back where the body was staged: in its part's run, for its part to take. Field by
+        // field, for the same reason as the staging.
+        Sum& sum = sums_[self.slot];
+        sum.force.x = force.x;
+        sum.force.y = force.y;
+        sum.force.z = force.z;
+        sum.body = k;
+    }
+}
+
+void ContactGrid::applySums(int part, const Box& box, void (*then)(Body&)) const {
+    const std::vector<Body*>& bodies = *bodies_;
+    const std::size_t parts = partBounds_.size();
+    for (std::size_t band = 0; band < parts; ++band) {
+        const std::size_t k = std::size_t(part) * bandStride_ + band;
+        for (std::uint32_t s = groupEnd_[k] - bandCount_[k]; s < groupEnd_[k]; ++s) {
+            Body& body = *bodies[sums_[s].body];
+            body.force = sums_[s].force;
+            if (then) then(body);
+        }
+    }
+    // The bodies outside the grid meet only walls.
+    eachOfPart(part, [&](std::size_t i) {
+        if (cellOf_[i] != noCell) return;
+        applyWallContact(*bodies[i], box);
+        if (then) then(*bodies[i]);
+    });
+}
+
+void applyContactsGrid(const Box& box, const std::vector<Body*>& bodies, ContactGrid& grid) {
+    // Grown once per size of world, then reused.
+    thread_local std::vector<std::uint64_t> scratch;
+    scratch.resize(bodies.size() + 1);
+    for (int band = 0; band < grid.parts(); ++band) grid.gatherBand(box, band, scratch.data());
+    for (int part = 0; part < grid.parts(); ++part) grid.applySums(part, box);
 }
 
 }  // namespace pelvanto

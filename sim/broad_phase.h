@@ -1,8 +1,16 @@
 #pragma once
 // The grid broad phase of the contact pass. Bodies are sorted into square cells at least as
-// wide as the widest possible contact, so only bodies in neighbouring cells can touch. The
-// pairs it finds are applied in exactly the order of the all-pairs pass; since a pair that
-// does not touch adds nothing, every accumulator ends with the same bits.
+// wide as the widest possible contact, so only bodies in neighbouring cells can touch. Each
+// body then gathers its own contacts from the nine cells around it, in exactly the order in
+// which the all-pairs pass adds them to it; since a pair that does not touch adds nothing,
+// every accumulator ends with the same bits, on any number of threads.
+//
+// The grid is built and used in parts, which threads may run at once: each part copies its
+// bodies into compact records, grouped by band of rows (copyPart); the caller places the
+// groups (placeParts); each band sorts its records into their cells (sortPart) and gathers
+// their sums (gatherBand), which go back to the parts (applySums). What moves between the
+// threads moves in runs. With one part it is the serial pass: the same path on any number of
+// threads.
 
 #include <cstddef>
 #include <cstdint>
@@ -15,67 +23,72 @@ namespace pelvanto {
 // Below this many bodies the all-pairs pass beats building the grid (measured in bench/).
 constexpr std::size_t gridMinBodies = 64;
 
-class StepPool;
-
-// Sorts a short list of body indices ascending, by insertion when it is short.
-void sortIndices(std::uint32_t* first, std::uint32_t* last);
-
 class ContactGrid {
 public:
-    // Sorts the bodies into cells, reusing the buffers of earlier calls; with a pool, each
-    // thread first copies out its own part of the bodies. Returns false when no grid can
-    // separate them (a radius that is not finite), and only the all-pairs pass is exact.
-    bool build(const Box& box, const std::vector<Body*>& bodies, StepPool* pool = nullptr);
+    // The bodies of one part: two index ranges [first, last), its chains' nodes and its balls;
+    // ballsFirst is the index of the first ball of the world.
+    struct PartRanges {
+        std::size_t first[2] = {0, 0}, last[2] = {0, 0};
+        std::size_t ballsFirst = 0;
+    };
+
+    // Buffers for `bodies` bodies built in `parts` parts (and as many bands), reused by every
+    // later build.
+    void reserveFor(std::size_t bodies, int parts);
+    int parts() const { return int(partBounds_.size()); }
+
+    // Before the parts of a build of `bodies`: takes the cells and bands chosen from the last
+    // build. The bodies must not move until their sums are applied.
+    void beginBuild(const std::vector<Body*>& bodies);
+    // Copies part `part`, its accumulators complete but for the contacts, into the grid.
+    void copyPart(const std::vector<Body*>& bodies, int part, PartRanges ranges);
+    // After every copyPart: checks that the cells still fit the widest radius (else chooses new
+    // ones), and where each band starts. False when no grid can separate the bodies (a radius
+    // that is not finite): then only the all-pairs pass is exact.
+    bool placeParts(const Box& box);
+    // Sorts the records of band `band` into their cells.
+    void sortPart(int band);
+    // Everything the contact pass adds to each body of band `band`, in the order the all-pairs
+    // pass adds it: the pairs with earlier bodies, its walls, the pairs with later bodies. Reads
+    // the grid's records only. `scratch` holds one key per body.
+    void gatherBand(const Box& box, int band, std::uint64_t* scratch);
+    // Writes the finished sums of part `part` into its bodies, a body outside the grid meeting
+    // only its walls, and calls `then` (if any) on each body as soon as its sum is in.
+    void applySums(int part, const Box& box, void (*then)(Body&) = nullptr) const;
+
+    // The whole build on the calling thread, in one part.
+    bool build(const Box& box, const std::vector<Body*>& bodies);
 
     // Writes the indices of the bodies that touch body i, ascending, and returns their number:
     // all of them, or only those after i. `out` must hold one index per body.
     std::size_t findTouching(std::uint32_t i, bool laterOnly, std::uint32_t* out) const;
 
-    // Lists the touching pairs found by `build`, each once, as rows: body i's later partners,
-    // ascending. False when there were too many to hold; the per-body search still works then.
-    bool pairsListed() const { return pairsListed_; }
-    std::size_t pairCount() const { return pairsListed_ ? rowStart_[byIndex_.size()] : 0; }
-    // Also lists each body's earlier partners, ascending, for gathering body by body.
-    void listEarlierPartners();
-
-    // The partners of body i after it (later) or before it (earlier), once listed.
-    const std::uint32_t* laterPartners(std::uint32_t i, std::size_t& count) const {
-        count = rowStart_[i + 1] - rowStart_[i];
-        return rowPartners_.data() + rowStart_[i];
-    }
-    const std::uint32_t* earlierPartners(std::uint32_t i, std::size_t& count) const {
-        count = columnStart_[i + 1] - columnStart_[i];
-        return columnPartners_.data() + columnStart_[i];
-    }
-    bool earlierListed() const { return earlierListed_; }
-    // Whether body i meets a wall, by the tests of applyWallContact: a body that meets no
-    // wall and no other body gets nothing from the contact pass and need not be read.
-    bool meetsWall(std::uint32_t i) const { return meetsWall_[i] != 0; }
-
-    std::size_t bodyCount() const { return byIndex_.size(); }
-    // The candidate buffer of the serial pass, one index per body.
-    std::uint32_t* serialScratch() { return scratch_.data(); }
-
 private:
     static constexpr std::uint32_t noCell = 0xFFFFFFFFu;
-    // The grid never has more cells than this per body (plus a few), so its row and column
-    // counts never outgrow their buffers; within that, the cells are as narrow as the widest
-    // contact allows.
-    static constexpr std::size_t cellsPerBody = 16;
+    // The grid never has more cells than this per body (plus a few), so its counts never
+    // outgrow their buffer; within that, the cells are as narrow as the widest contact allows.
+    static constexpr std::size_t cellsPerBody = 8;
     static constexpr std::size_t extraCells = 1024;
-    // Room for this many touching pairs per body (plus a few): a spread-out world has far
-    // fewer; a pile-up beyond it is searched body by body instead.
-    static constexpr std::size_t pairsPerBody = 8;
-    static constexpr std::size_t extraPairs = 1024;
 
-    // What the overlap test reads of a body, copied out of the scattered bodies.
+    // What the overlap test reads of a body, two to a cache line.
     struct Entry {
         double x, y, radius;
-        std::uint32_t body;    // index in the bodies list
-        std::uint32_t column;  // of its cell, in the cell-ordered copy only
+        std::uint32_t body;  // index in the bodies list
+        std::uint32_t slot;  // where it was staged, and where its sum goes back
     };
-    struct Cell {
-        std::uint32_t x, y;  // x is noCell for a body that touches nothing
+    // The rest of what the contacts read of it, for the pairs that touch, and the sum they
+    // add to.
+    struct ColdEntry {
+        double z, velX, velY;
+        Vector3 force;
+        std::uint32_t column, row;  // of its cell
+    };
+    struct Sum {
+        Vector3 force;
+        std::uint32_t body;
+    };
+    struct Place {
+        std::uint32_t column, row;
     };
     // What the cells are chosen from: the bodies that can touch anything.
     struct Bounds {
@@ -85,7 +98,6 @@ private:
         Bounds();
         void merge(const Bounds& other);
     };
-
     // Where the cells lie and how wide they are; width is infinite for a single cell that
     // has no width (inverseWidth 0), which holds every pair.
     struct Geometry {
@@ -93,51 +105,48 @@ private:
         double originX = 0, originY = 0, inverseWidth = 0, width = 0;
     };
 
-    void reserveFor(std::size_t bodies);
-    template <bool count>
-    Bounds copyBodies(const Box& box, const std::vector<Body*>& bodies, std::size_t first, std::size_t last);
     bool chooseCells(const Box& box, Bounds bounds, Geometry& out) const;
-    void clearCounts();
-    void countCell(std::size_t i);
-    Cell locate(const Entry& e) const;
-    void sortIntoCells();
-    // The touching pairs of rows [firstRow, lastRow) into out[0, capacity); false if they
-    // do not fit.
-    bool findPairsInRows(std::uint32_t firstRow, std::uint32_t lastRow, std::uint64_t* out,
-                         std::size_t capacity, std::size_t& found) const;
-    bool findPairs(StepPool* pool);
-    void sortPairsIntoRows();
+    void locate(const Body& body, Place& place, std::uint32_t& cell) const;
+    // The band of rows a row belongs to.
+    std::uint32_t bandOf(std::uint32_t row) const;
+    void stagePart(int part);
+    template <typename F>
+    void eachOfPart(int part, F f) const;
+    template <typename F>
+    void eachStaged(int band, F f) const;
+    ContactState stateAt(std::uint32_t p) const;
+    // The bodies of the nine cells around `cell` that touch body i at (x, y) of radius r:
+    // keys (body << 32 | its place in byCell_), ascending.
     template <bool laterOnly>
-    std::size_t collectTouching(std::uint32_t i, std::uint32_t* out) const;
+    std::size_t collectTouching(std::uint32_t i, double x, double y, double r, Place cell, std::uint64_t* out) const;
 
-    std::vector<Entry> byIndex_;
-    std::vector<Cell> cellOf_;
-    std::vector<unsigned char> meetsWall_;
-    // The same entries in cell order: row by row, each row by column, each cell in index
-    // order; row y holds [rowFirst_[y], rowFirst_[y + 1]). Sorted by column first, into
-    // byColumn_, then by row; both counting sorts are stable.
-    std::vector<Entry> byCell_, byColumn_;
-    std::vector<std::uint32_t> rowOfColumnSorted_, rowFirst_, columnFirst_;
-    std::vector<std::uint32_t> scratch_;
-    std::vector<Bounds> partBounds_;  // of each thread's part of the bodies
-    // Touching pairs in cell order as (lower index, higher index), then the same as rows:
-    // body i's later partners are rowPartners_[rowStart_[i], rowStart_[i + 1]); the columns
-    // hold the earlier partners the same way.
-    std::vector<std::uint64_t> pairs_;
-    // The part of pairs_ that each thread's rows filled.
-    struct PairRun {
-        std::size_t first = 0, count = 0;
-        bool fits = true;
-    };
-    std::vector<PairRun> pairRuns_;
-    std::vector<std::uint32_t> rowStart_, rowPartners_, columnStart_, columnPartners_;
-    bool pairsListed_ = false, earlierListed_ = false;
-    static constexpr std::size_t retryListsEvery = 8;
-    bool crowdedForThreads_ = false;
-    std::size_t buildsUnlisted_ = 0;
+    const std::vector<Body*>* bodies_ = nullptr;  // of the build under way; non-owning
+    // The cell of each body, row-major, or noCell for a body that touches nothing.
+    std::vector<std::uint32_t> cellOf_;
+    std::vector<Place> placeOf_;
+    std::vector<PartRanges> partRanges_;
+    std::vector<Bounds> partBounds_;
+    // Each part's records grouped by band in its run of staged_: group (part, band) ends at
+    // groupEnd_[part * bandStride_ + band] and holds bandCount_ of that index. Each part's row
+    // lies on cache lines of its own.
+    std::vector<Entry> staged_;
+    std::vector<ColdEntry> stagedCold_;
+    std::vector<std::uint32_t> bandCount_, groupEnd_;
+    std::size_t bandStride_ = 16;
+    // The records in cell order, row by row: cell c holds byCell_[cellEnd_[c], cellEnd_[c + 1]);
+    // band b holds [bandStart_[b], bandStart_[b + 1]).
+    std::vector<Entry> byCell_;
+    std::vector<ColdEntry> byCellCold_;
+    std::vector<std::uint32_t> cellEnd_, bandStart_;
+    // The finished sums, at the records' staging slots.
+    std::vector<Sum> sums_;
+    // Band b holds rows [bandFirstRow_[b], bandFirstRow_[b + 1]); chosen from where the bodies
+    // lay at the last build, so that each band holds about as many bodies.
+    std::vector<std::uint32_t> bandFirstRow_;
     Geometry grid_;
-    // Chosen from the bodies of the last serial build: the next one sorts them into these
-    // cells while copying them, unless a radius has grown too wide for them.
+    bool geometryReady_ = false;
+    // Chosen from the bodies of the last build: the next one sorts them into these cells while
+    // copying them, unless a radius has grown too wide for them.
     Geometry next_;
     bool nextReady_ = false;
     std::uint32_t inGrid_ = 0;
@@ -146,12 +155,6 @@ private:
 // The contact pass over a grid that `grid.build` has just filled: the all-pairs order, with
 // the pairs that cannot touch left out.
 void applyContactsGrid(const Box& box, const std::vector<Body*>& bodies, ContactGrid& grid);
-
-// Everything the contact pass adds to body k, in the order the serial pass adds it: the pairs
-// with earlier bodies, its walls, the pairs with later bodies. Writes body k's force alone, so
-// the bodies can be gathered on any threads. `scratch` holds one index per body.
-void gatherContacts(const Box& box, const std::vector<Body*>& bodies, const ContactGrid& grid,
-                    std::uint32_t k, std::uint32_t* scratch);
 
 // The contact pass with a caller's reusable grid: all pairs for small worlds, else the grid.
 void applyContacts(const Box& box, const std::vector<Body*>& bodies, ContactGrid& grid);

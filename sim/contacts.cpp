@@ -24,32 +24,34 @@ void applyBallForces(std::vector<Body>& balls, std::size_t first, std::size_t la
     }
 }
 
-void applyWallContact(Body& b, const Box& box) {
+void applyWallContact(Body& b, const Box& box) { applyWallContact(contactStateOf(b), b.force, box); }
+
+void applyWallContact(const ContactState& b, Vector3& force, const Box& box) {
     const double r = b.radius;
     const double k = constants._kVx * constants._kVx;
     const double kN = constants._kN;
     // Of the two walls of an axis the one at 0 is tested first; comparisons are strict.
     if (b.pos.x < r) {
         const double d = b.pos.x - r;
-        b.force.x += kN * (d * d);
-        b.force.y += -k * b.vel.y;
+        force.x += kN * (d * d);
+        force.y += -k * b.velY;
     } else if (b.pos.x > box.boxW - r) {
         const double d = (box.boxW - b.pos.x) - r;
-        b.force.x += -kN * (d * d);
-        b.force.y += -k * b.vel.y;
+        force.x += -kN * (d * d);
+        force.y += -k * b.velY;
     }
     if (b.pos.y < r) {
         const double d = b.pos.y - r;
-        b.force.y += kN * (d * d);
-        b.force.x += -k * b.vel.x;
+        force.y += kN * (d * d);
+        force.x += -k * b.velX;
     } else if (b.pos.y > box.boxH - r) {
         const double d = (box.boxH - b.pos.y) - r;
-        b.force.y += -kN * (d * d);
-        b.force.x += -k * b.vel.x;
+        force.y += -kN * (d * d);
+        force.x += -k * b.velX;
     }
 }
 
-bool computePairContact(const Body& a, const Body& b, PairContact& out) {
+bool computePairContact(const ContactState& a, const ContactState& b, PairContact& out) {
     const double s = a.radius + b.radius;
     const double ex = b.pos.x - a.pos.x;
     const double ey = b.pos.y - a.pos.y;
@@ -67,36 +69,36 @@ bool computePairContact(const Body& a, const Body& b, PairContact& out) {
     // Tangent: the normal turned by +90 degrees in the x-y plane.
     const double tx = -n.y;
     const double ty = n.x;
-    const double dvx = b.vel.x - a.vel.x;
-    const double dvy = b.vel.y - a.vel.y;
+    const double dvx = b.velX - a.velX;
+    const double dvy = b.velY - a.velY;
     const double q = constants._kVx * constants._kVx * (tx * dvx + ty * dvy);
     out.frictionX = q * tx;
     out.frictionY = q * ty;
     return true;
 }
 
-void addPairContactToA(Body& a, const PairContact& c) {
-    a.force.x += c.penalty.x;
-    a.force.y += c.penalty.y;
-    a.force.z += c.penalty.z;
-    a.force.x += c.frictionX;
-    a.force.y += c.frictionY;
+void addPairContactToA(Vector3& force, const PairContact& c) {
+    force.x += c.penalty.x;
+    force.y += c.penalty.y;
+    force.z += c.penalty.z;
+    force.x += c.frictionX;
+    force.y += c.frictionY;
 }
 
-void addPairContactToB(Body& b, const PairContact& c) {
-    b.force.x -= c.penalty.x;
-    b.force.y -= c.penalty.y;
-    b.force.z -= c.penalty.z;
-    b.force.x -= c.frictionX;
-    b.force.y -= c.frictionY;
+void addPairContactToB(Vector3& force, const PairContact& c) {
+    force.x -= c.penalty.x;
+    force.y -= c.penalty.y;
+    force.z -= c.penalty.z;
+    force.x -= c.frictionX;
+    force.y -= c.frictionY;
 }
 
 void applyPairContact(Body& a, Body& b) {
     PairContact c;
     if (!computePairContact(a, b, c)) return;
     // Each accumulator component gets the penalty, then the friction: the order of the sums.
-    addPairContactToA(a, c);
-    addPairContactToB(b, c);
+    addPairContactToA(a.force, c);
+    addPairContactToB(b.force, c);
 }
 
 void applyContactsAllPairs(const Box& box, const std::vector<Body*>& bodies) {

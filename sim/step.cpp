@@ -72,18 +72,34 @@ void integrate(Body& body) {
 
 void runSubstep(World& world) {
     StepWorkspace& ws = stepWorkspace(world);
-    // Clear every accumulator.
-    clearForces(world, ws);
-    // Gravity and link forces of every node, chain by chain.
-    applyAllChainForces(world, ws);
-    // Gravity and damping of every ball.
-    applyAllBallForces(world, ws);
-    // The mouse spring on whatever is dragged.
-    applyAllDragForces(world, ws);
-    // Walls and body pairs.
-    applyAllContacts(world, ws);
-    // Semi-implicit Euler motion.
-    integrateAll(world, ws);
+    const Box box{world.boxH, world.boxW};
+    const bool useGrid = world.bodies.size() >= gridMinBodies;
+    if (useGrid) ws.grid.beginBuild(world.bodies);
+    forEachPart(ws, [&](int, int part) {
+        // Clear every accumulator.
+        clearForces(world, part, ws.parts);
+        // Gravity and link forces of every node, chain by chain.
+        applyAllChainForces(world, part, ws.parts);
+        // Gravity and damping of every ball.
+        applyAllBallForces(world, part, ws.parts);
+        // The mouse spring on whatever is dragged.
+        applyAllDragForces(world, part, ws.parts);
+        // The grid's copy of the part's bodies, taken while they are at hand.
+        if (useGrid) ws.grid.copyPart(world.bodies, part, bodiesOfPart(world, ws, part));
+    });
+    if (!useGrid || !ws.grid.placeParts(box)) {
+        // Few bodies, or a radius that no grid can hold: walls and every pair in order.
+        applyContactsAllPairs(box, world.bodies);
+        // Semi-implicit Euler motion.
+        for (Body* b : world.bodies) integrate(*b);
+        return;
+    }
+    // The bodies into their cells, band by band of rows.
+    forEachPart(ws, [&](int, int band) { ws.grid.sortPart(band); });
+    // Walls and body pairs, each body gathering its own, band by band.
+    forEachPart(ws, [&](int thread, int band) { ws.grid.gatherBand(box, band, ws.scratch[std::size_t(thread)].data()); });
+    // Semi-implicit Euler motion, each part's bodies with their sums.
+    forEachPart(ws, [&](int, int part) { moveBodies(ws, box, part); });
 }
 
 void runSubstepAllPairs(World& world) {
@@ -103,10 +119,6 @@ void runSubstepAllPairs(World& world) {
 }
 
 void World::step() {
-    StepWorkspace& ws = stepWorkspace(*this);
-    // The workers wait for the next phase spinning, not sleeping, until the tick is done.
-    const StepPool::KeepAwake awake(ws.pool.get());
-    const DraggedBodiesListed dragged(*this, ws);
     // Only an interruption (a signal that ends the program) cuts a step short.
     for (int i = 0; i < substepsPerTick && !stepsInterrupted.load(std::memory_order_relaxed); ++i) runSubstep(*this);
 }

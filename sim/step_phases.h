@@ -1,8 +1,14 @@
 #pragma once
-// The phases of a substep over a whole World, each on the World's worker threads when it has
-// them, and the workspace that they keep from one substep to the next: the contact grid, the
-// worker threads and their candidate buffers. The workspace is made on the first step of a
-// World, sized for its bodies, and then reused, so a step allocates nothing.
+// The phases of a substep over a whole World, part by part, and the workspace that they keep
+// from one substep to the next: the contact grid, the worker threads and their candidate
+// buffers. The workspace is made on the first step of a World, sized for its bodies, and then
+// reused, so a step allocates nothing.
+//
+// A World's step runs in parts, a few for each of its threads, which the threads claim as they
+// come free: part p takes the p-th share of the chains and of the balls, and, in the grid's
+// sort and gather, the p-th band of rows. Chain forces stay within one chain (the bending
+// reaction included) and each body gathers its own contacts, so no two parts ever write the
+// same accumulator and every sum is formed in the same order as on one thread.
 
 #include <cstddef>
 #include <cstdint>
@@ -15,37 +21,23 @@
 
 namespace pelvanto {
 
-// Unless a count is set, worlds smaller than this run on one thread, and so does every world
-// on fewer cores than parallelMinThreads: on several threads each body gathers its own pairs,
-// which doubles the pair work, so a few threads lose to one (measured in bench/).
-constexpr std::size_t parallelMinBodies = 500;
-constexpr unsigned parallelMinThreads = 6;
+// Unless a count is set, a step takes one thread for each this many bodies, up to the cores it
+// may run on: fewer bodies a thread cost more in waiting than they save (measured in bench/).
+constexpr std::size_t bodiesPerThread = 100;
 
 struct StepWorkspace {
     // What it was made for; a World that asks for another thread count gets a new one.
     int requestedThreads = 0;
     std::size_t bodies = 0;
+    int parts = 1;  // of every phase; on threads, StepPool::chunksPerThread for each
     ContactGrid grid;
     std::unique_ptr<StepPool> pool;  // null: everything runs on the calling thread
-    std::vector<std::vector<std::uint32_t>> scratch;  // candidate buffer of each thread
-    // The bodies whose `dragged` is set, listed once a tick: nothing in a step changes the
-    // flag, so the drag phase of its substeps need not read every body. Outside a tick the
-    // list is not used.
-    std::vector<Body*> draggedBodies;
-    bool draggedListed = false;
+    std::vector<std::vector<std::uint64_t>> scratch;  // candidate buffer of each thread
+    std::vector<std::size_t> chainFirstBody;  // index of each chain's first node; then the node count
 };
 
-// Lists the dragged bodies for the substeps of one tick; forgets them when it ends.
-class DraggedBodiesListed {
-public:
-    DraggedBodiesListed(World& world, StepWorkspace& ws);
-    ~DraggedBodiesListed();
-    DraggedBodiesListed(const DraggedBodiesListed&) = delete;
-    DraggedBodiesListed& operator=(const DraggedBodiesListed&) = delete;
-
-private:
-    StepWorkspace& ws_;
-};
+// The cores this process may run on (its affinity), at least 1.
+int availableCores();
 
 // The threads a step of a World of `bodies` bodies uses when `requested` are asked for.
 int resolveStepThreads(int requested, std::size_t bodies);
@@ -53,12 +45,37 @@ int resolveStepThreads(int requested, std::size_t bodies);
 // The World's workspace, made or remade for its current thread request.
 StepWorkspace& stepWorkspace(World& world);
 
-// Each phase gives every body the contributions of the serial loop, in its order.
-void clearForces(World& world, StepWorkspace& ws);
-void applyAllChainForces(World& world, StepWorkspace& ws);
-void applyAllBallForces(World& world, StepWorkspace& ws);
-void applyAllDragForces(World& world, StepWorkspace& ws);
-void applyAllContacts(World& world, StepWorkspace& ws);
-void integrateAll(World& world, StepWorkspace& ws);
+// Runs f(thread, part) for every part, the parts shared among the threads as they come free,
+// and returns when all are done.
+template <typename F>
+void forEachPart(StepWorkspace& ws, F f) {
+    if (!ws.pool) {
+        f(0, 0);
+        return;
+    }
+    auto body = [&](int thread, std::size_t first, std::size_t last) {
+        for (std::size_t p = first; p < last; ++p) f(thread, int(p));
+    };
+    ws.pool->forEachPart(std::size_t(ws.parts), body);
+}
+
+// The share [first, last) of `count` items that part `part` takes.
+struct PartRange {
+    std::size_t first, last;
+};
+inline PartRange partOf(std::size_t count, int part, int parts) {
+    return {count * std::size_t(part) / std::size_t(parts), count * std::size_t(part + 1) / std::size_t(parts)};
+}
+
+// The phases, each over one part; each gives every body of it the contributions of the serial
+// loop, in its order.
+void clearForces(World& world, int part, int parts);
+void applyAllChainForces(World& world, int part, int parts);
+void applyAllBallForces(World& world, int part, int parts);
+void applyAllDragForces(World& world, int part, int parts);
+// The bodies of a part, for the grid: the nodes of its chains and its balls.
+ContactGrid::PartRanges bodiesOfPart(const World& world, const StepWorkspace& ws, int part);
+// Semi-implicit Euler motion of a part's bodies, once they have their contact sums.
+void moveBodies(StepWorkspace& ws, const Box& box, int part);
 
 }  // namespace pelvanto

@@ -1,6 +1,8 @@
-// The worker threads of the step. Between the loops of one step the workers spin, so a loop
-// starts within a microsecond; after a while without work they sleep on a condition variable,
-// so an idle program costs nothing.
+// The worker threads of the step. After a loop the workers spin for a short while, so the next
+// loop of the same substep starts within a microsecond; then they sleep on a condition
+// variable, so an idle program costs nothing and a shared machine keeps its cores for others.
+// Work is claimed chunk by chunk, so a thread that the system has paused delays a loop by one
+// chunk at most, not by its whole share.
 
 #include "sim/step_pool.h"
 
@@ -11,9 +13,11 @@ namespace pelvanto {
 
 namespace {
 
-// How long a worker stays awake after a loop outside a KeepAwake.
+// How long a worker stays awake after a loop: longer than the gap between the loops of a tick.
 constexpr std::chrono::microseconds spinTime{200};
-// Checks of the generation between two looks at the clock and the awake flag.
+// How long the caller spins on unfinished chunks before it lets others have its core.
+constexpr std::chrono::microseconds callerSpinTime{1000};
+// Checks of the generation between two looks at the clock.
 constexpr int spinsPerClockCheck = 256;
 
 // Tells the core that this is a wait loop; changes nothing else.
@@ -27,17 +31,8 @@ inline void relaxCpu() {
 
 StepPool::StepPool(int threads) {
     const int workers = std::max(threads, 1) - 1;
-    finished_ = std::make_unique<Finished[]>(std::size_t(workers) + 1);
     workers_.reserve(std::size_t(workers));
     for (int t = 1; t <= workers; ++t) workers_.emplace_back([this, t] { work(t); });
-}
-
-StepPool::KeepAwake::KeepAwake(StepPool* pool) : pool_(pool) {
-    if (pool_) pool_->awake_.store(true, std::memory_order_relaxed);
-}
-
-StepPool::KeepAwake::~KeepAwake() {
-    if (pool_) pool_->awake_.store(false, std::memory_order_relaxed);
 }
 
 StepPool::~StepPool() {
@@ -51,52 +46,67 @@ StepPool::~StepPool() {
 }
 
 void StepPool::run(std::size_t count, Job job, void* context) {
-    // Too few items to give every thread one: not worth waking anyone.
-    if (count < std::size_t(threads())) {
+    // One chunk or none: not worth waking anyone.
+    const std::size_t wanted = std::size_t(threads()) * chunksPerThread;
+    const std::size_t chunk = std::max<std::size_t>(1, (count + wanted - 1) / wanted);
+    const std::size_t chunks = (count + chunk - 1) / chunk;
+    if (chunks < 2 || workers_.empty()) {
         if (count > 0) job(context, 0, 0, count);
         return;
     }
-    job_ = job;
-    context_ = context;
-    count_ = count;
+    job_.store(job, std::memory_order_relaxed);
+    context_.store(context, std::memory_order_relaxed);
+    count_.store(count, std::memory_order_relaxed);
+    chunk_.store(chunk, std::memory_order_relaxed);
+    chunks_.store(chunks, std::memory_order_relaxed);
+    done_.store(0, std::memory_order_relaxed);
     std::uint64_t generation;
     {
         // Under the mutex, so that a worker about to sleep cannot miss the new generation.
         std::lock_guard<std::mutex> lock(mutex_);
-        generation = generation_.fetch_add(1, std::memory_order_release) + 1;
+        generation = (generation_.load(std::memory_order_relaxed) + 1) & 0xFFFFFFFFu;
+        claim_.store(generation << 32, std::memory_order_release);
+        generation_.store(generation, std::memory_order_release);
     }
     wake_.notify_all();
-    runPart(0);
-    // Every worker must be done before the loop's fields are overwritten by the next one.
-    for (std::size_t w = 1; w <= workers_.size(); ++w)
-        for (int spins = 0; finished_[w].generation.load(std::memory_order_acquire) != generation; ++spins) {
-            relaxCpu();
-            if (spins > spinsPerClockCheck) std::this_thread::yield();
-        }
+    runChunks(0, generation);
+    // Spinning, not yielding: on a busy machine a yielded core may not come back for a whole
+    // time slice. Only a thread that has lost its core with a chunk makes the wait long.
+    const auto yieldAfter = std::chrono::steady_clock::now() + callerSpinTime;
+    for (int spins = 0; done_.load(std::memory_order_acquire) != chunks; ++spins) {
+        relaxCpu();
+        if (spins > spinsPerClockCheck && std::chrono::steady_clock::now() > yieldAfter) std::this_thread::yield();
+    }
 }
 
-void StepPool::runPart(int thread) {
-    const std::size_t parts = workers_.size() + 1, part = std::size_t(thread);
-    const std::size_t first = count_ * part / parts, last = count_ * (part + 1) / parts;
-    if (first < last) job_(context_, thread, first, last);
+void StepPool::runChunks(int thread, std::uint64_t generation) {
+    for (;;) {
+        std::uint64_t claim = claim_.load(std::memory_order_acquire);
+        // A later loop, or this one's chunks all taken: nothing here for this thread.
+        if ((claim >> 32) != generation) return;
+        const std::size_t chunks = chunks_.load(std::memory_order_relaxed);
+        if ((claim & 0xFFFFFFFFu) >= chunks) return;
+        if (!claim_.compare_exchange_weak(claim, claim + 1, std::memory_order_acq_rel)) continue;
+        // The claim succeeded in this generation, so its fields are the ones read here and stay
+        // so until this chunk is done.
+        const std::size_t index = claim & 0xFFFFFFFFu;
+        const std::size_t chunk = chunk_.load(std::memory_order_relaxed);
+        const std::size_t count = count_.load(std::memory_order_relaxed);
+        const std::size_t first = index * chunk, last = std::min(count, first + chunk);
+        job_.load(std::memory_order_relaxed)(context_.load(std::memory_order_relaxed), thread, first, last);
+        done_.fetch_add(1, std::memory_order_acq_rel);
+    }
 }
 
 std::uint64_t StepPool::awaitGeneration(std::uint64_t seen) {
-    auto deadline = std::chrono::steady_clock::now() + spinTime;
+    const auto deadline = std::chrono::steady_clock::now() + spinTime;
     for (;;) {
         for (int i = 0; i < spinsPerClockCheck; ++i) {
             const std::uint64_t g = generation_.load(std::memory_order_acquire);
             if (g != seen) return g;
             relaxCpu();
         }
-        const auto now = std::chrono::steady_clock::now();
-        if (awake_.load(std::memory_order_relaxed)) {
-            deadline = now + spinTime;
-        } else if (now > deadline) {
-            break;
-        }
-        // Gives the core away when there are more threads than cores.
-        std::this_thread::yield();
+        if (std::chrono::steady_clock::now() > deadline) break;
     }
     std::unique_lock<std::mutex> lock(mutex_);
     wake_.wait(lock, [&] { return generation_.load(std::memory_order_acquire) != seen; });
@@ -108,8 +118,7 @@ void StepPool::work(int thread) {
     for (;;) {
         seen = awaitGeneration(seen);
         if (stopping_.load(std::memory_order_relaxed)) return;
-        runPart(thread);
-        finished_[std::size_t(thread)].generation.store(seen, std::memory_order_release);
+        runChunks(thread, seen);
     }
 }
 

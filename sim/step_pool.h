@@ -1,7 +1,8 @@
 #pragma once
-// A small pool of worker threads that runs one loop at a time, split into one part per thread,
-// the calling thread taking part 0. The caller makes each part's work independent of the
-// others, so what is computed never depends on the number of threads.
+// A small pool of worker threads that runs one loop at a time, split into chunks that the
+// calling thread and the workers claim as they come free. The caller makes each chunk's work
+// independent of the others, so what is computed never depends on the number of threads or
+// on which thread ran which chunk.
 
 #include <atomic>
 #include <condition_variable>
@@ -24,28 +25,17 @@ public:
 
     int threads() const { return int(workers_.size()) + 1; }
 
-    // While one of these lives, idle workers spin instead of sleeping, so that the many short
-    // loops of one step each start at once. A null pool is allowed.
-    class KeepAwake {
-    public:
-        explicit KeepAwake(StepPool* pool);
-        ~KeepAwake();
-        KeepAwake(const KeepAwake&) = delete;
-        KeepAwake& operator=(const KeepAwake&) = delete;
-
-    private:
-        StepPool* pool_;
-    };
-
-    // Calls body(thread, first, last) on every thread with its part [first, last) of the count
-    // items, split in threads() equal parts, and returns once all are done; with fewer items
-    // than threads, calls body(0, 0, count) on the caller alone.
-    // `thread` is 0 for the caller and 1 ... threads() - 1 for the workers. A thread gets the
-    // same part every time, so it finds its share of the data in its own cache.
+    // Calls body(thread, first, last) for consecutive chunks [first, last) that together cover
+    // the count items once, about chunksPerThread of them per thread, and returns once all are
+    // done. `thread` is 0 for the caller and 1 ... threads() - 1 for the workers; one thread
+    // runs one chunk at a time. A thread that has lost its core holds up only the chunk it has
+    // claimed, and a worker that wakes late finds the work taken and does nothing.
     template <typename Body>
     void forEachPart(std::size_t count, Body& body) {
         run(count, &callBody<Body>, &body);
     }
+
+    static constexpr std::size_t chunksPerThread = 2;
 
 private:
     using Job = void (*)(void* context, int thread, std::size_t first, std::size_t last);
@@ -56,25 +46,23 @@ private:
     }
 
     void run(std::size_t count, Job job, void* context);
-    void runPart(int thread);
+    // Claims and runs chunks of generation `generation` until none is left.
+    void runChunks(int thread, std::uint64_t generation);
     void work(int thread);
     // Waits until the generation differs from `seen`: spins briefly, then sleeps.
     std::uint64_t awaitGeneration(std::uint64_t seen);
 
-    // The current loop: written by the caller before it publishes a new generation.
-    Job job_ = nullptr;
-    void* context_ = nullptr;
-    std::size_t count_ = 0;
-
-    // The last generation each worker has finished, one cache line each, so that finishing
-    // is a plain store that no other worker contends for.
-    struct alignas(64) Finished {
-        std::atomic<std::uint64_t> generation{0};
-    };
-    std::unique_ptr<Finished[]> finished_;
+    // The current loop, published with its generation. Atomic, because a worker that wakes
+    // late may read them while the next loop's are written; it uses them only after a claim
+    // that proves its generation is still the current one.
+    std::atomic<Job> job_{nullptr};
+    std::atomic<void*> context_{nullptr};
+    std::atomic<std::size_t> count_{0}, chunk_{1}, chunks_{0};
+    // Generation in the high 32 bits, the next unclaimed chunk in the low 32.
+    std::atomic<std::uint64_t> claim_{0};
+    std::atomic<std::size_t> done_{0};  // chunks of the current loop finished
     std::atomic<std::uint64_t> generation_{0};
     std::atomic<bool> stopping_{false};
-    std::atomic<bool> awake_{false};
     std::mutex mutex_;
     std::condition_variable wake_;
     std::vector<std::thread> workers_;

@@ -80,9 +80,9 @@ struct World {
     // One timer tick: 30 substeps.
     void step();
 
-    // Threads of the step from the next step on: 0 (the default) takes the hardware's count
-    // for worlds large enough to gain from it; any other count is used as given. Every count
-    // gives the same trajectories to the last bit.
+    // Threads of the step from the next step on: 0 (the default) takes one for every
+    // bodiesPerThread bodies, up to the cores the process may run on; any other count is used
+    // as given. Every count gives the same trajectories to the last bit.
     void setStepThreads(int threads);
 
     int stepThreads = 0;
@@ -127,10 +127,23 @@ struct PairContact {
     double frictionX = 0;
     double frictionY = 0;
 };
+// All that the pair law reads of a body.
+struct ContactState {
+    Vector3 pos;
+    double velX = 0;
+    double velY = 0;
+    double radius = 0;
+};
+inline ContactState contactStateOf(const Body& b) { return {b.pos, b.vel.x, b.vel.y, b.radius}; }
 // The pair law of applyPairContact without its writes; false when the pair adds nothing.
-bool computePairContact(const Body& a, const Body& b, PairContact& out);
-void addPairContactToA(Body& a, const PairContact& c);
-void addPairContactToB(Body& b, const PairContact& c);
+bool computePairContact(const ContactState& a, const ContactState& b, PairContact& out);
+inline bool computePairContact(const Body& a, const Body& b, PairContact& out) {
+    return computePairContact(contactStateOf(a), contactStateOf(b), out);
+}
+void addPairContactToA(Vector3& force, const PairContact& c);
+void addPairContactToB(Vector3& force, const PairContact& c);
+// The wall law on what the contacts read of a body, adding to `force`.
+void applyWallContact(const ContactState& b, Vector3& force, const Box& box);
 
 // --- drag, integration and the step ---
 void applyDragForce(Body& body);

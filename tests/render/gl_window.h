@@ -12,6 +12,7 @@
 #include "config/constants.h"
 #include "platform/window.h"
 #include "render/gl_setup.h"
+#include "sim/world.h"
 
 namespace pelvanto {
 
@@ -55,6 +56,15 @@ protected:
 
 inline std::string show(const Rgb& c) {
     return "(" + std::to_string(c[0]) + ", " + std::to_string(c[1]) + ", " + std::to_string(c[2]) + ")";
+}
+
+// A ball of mass 50 at box point (x, y).
+inline Body ballAt(double x, double y, double radius = 15) {
+    Body b;
+    b.pos = {x, y, 0};
+    b.radius = radius;
+    b.mass = 50;
+    return b;
 }
 
 // The background: 0.2 of full red and blue.

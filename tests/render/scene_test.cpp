@@ -12,14 +12,6 @@
 namespace pelvanto {
 namespace {
 
-Body ballAt(double x, double y, double radius = 15) {
-    Body b;
-    b.pos = {x, y, 0};
-    b.radius = radius;
-    b.mass = 50;
-    return b;
-}
-
 // A chain of `count` nodes built with its real links, its nodes then moved to `places`.
 Chain& addChain(World& world, int count, bool ring, const std::vector<std::pair<double, double>>& places) {
     world.chains.emplace_back();

@@ -63,7 +63,29 @@ std::vector<Body*> pointersTo(std::vector<Body>& bodies) {
     return p;
 }
 
-// The reference forces and those of the grid, serially and gathered body by body.
+// The grid built and gathered in `parts` parts, as the threads of a step run them, in an
+// awkward order: every loop from the last part to the first. Part p takes the p-th share of
+// the list; its bodies all count as balls.
+std::vector<Body> buildAndGatherInParts(const RandomWorld& w, ContactGrid& grid, int parts) {
+    std::vector<Body> bodies = w.bodies;
+    const std::vector<Body*> list = pointersTo(bodies);
+    grid.beginBuild(list);
+    for (int p = parts; p-- > 0;) {
+        ContactGrid::PartRanges r;
+        r.first[1] = list.size() * std::size_t(p) / std::size_t(parts);
+        r.last[1] = list.size() * std::size_t(p + 1) / std::size_t(parts);
+        grid.copyPart(list, p, r);
+    }
+    EXPECT_TRUE(grid.placeParts(w.box));
+    for (int p = parts; p-- > 0;) grid.sortPart(p);
+    std::vector<std::uint64_t> scratch(bodies.size() + 1);
+    for (int p = parts; p-- > 0;) grid.gatherBand(w.box, p, scratch.data());
+    for (int p = parts; p-- > 0;) grid.applySums(p, w.box);
+    return bodies;
+}
+
+// The reference forces and those of the grid: built in one part and in several, fresh and
+// from the cells and bands of the build before.
 void checkAgainstAllPairs(RandomWorld w, bool gridExpected = true) {
     std::vector<Body> reference = w.bodies;
     applyContactsAllPairs(w.box, pointersTo(reference));
@@ -76,24 +98,13 @@ void checkAgainstAllPairs(RandomWorld w, bool gridExpected = true) {
     applyContactsGrid(w.box, serialList, grid);
     expectSameForces(serial, reference);
 
-    // Gathered backwards, as if by threads in any order: each body's sum is its own.
-    std::vector<Body> gathered = w.bodies;
-    const std::vector<Body*> gatheredList = pointersTo(gathered);
-    ASSERT_TRUE(grid.build(w.box, gatheredList));
-    std::vector<std::uint32_t> scratch(gathered.size());
-    for (std::size_t k = gathered.size(); k-- > 0;)
-        gatherContacts(w.box, gatheredList, grid, std::uint32_t(k), scratch.data());
-    expectSameForces(gathered, reference);
-
-    // The same from the pair lists, with each body's earlier partners listed as well.
-    if (!grid.pairsListed()) return;
-    std::vector<Body> fromLists = w.bodies;
-    const std::vector<Body*> fromListsList = pointersTo(fromLists);
-    ASSERT_TRUE(grid.build(w.box, fromListsList));
-    grid.listEarlierPartners();
-    for (std::size_t k = fromLists.size(); k-- > 0;)
-        gatherContacts(w.box, fromListsList, grid, std::uint32_t(k), scratch.data());
-    expectSameForces(fromLists, reference);
+    for (int parts : {1, 2, 3, 8}) {
+        SCOPED_TRACE(std::to_string(parts) + " parts");
+        ContactGrid inParts;
+        inParts.reserveFor(w.bodies.size(), parts);
+        // Fresh cells first, then those chosen from the first build, as in a step.
+        for (int build = 0; build < 2; ++build) expectSameForces(buildAndGatherInParts(w, inParts, parts), reference);
+    }
 }
 
 TEST_F(BroadPhase, GridPassIsBitForBitTheAllPairsPass) {
@@ -177,31 +188,6 @@ TEST_F(BroadPhase, GridPassIsBitForBitTheAllPairsPass) {
             c.make(rng, w);
             checkAgainstAllPairs(w);
             if (HasFatalFailure()) return;
-        }
-    }
-}
-
-TEST_F(BroadPhase, PairListsHoldASpreadWorldAndGiveWayInAPileUp) {
-    // Both ways of the grid pass are checked above only if both are taken.
-    const struct {
-        const char* name;
-        double lo, hi;
-        bool listed;
-    } cases[] = {
-        {"spread over the box", 0, 800, true},
-        {"all in the start square: far more pairs than there is room for", 100, 120, false},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        std::mt19937_64 rng(5);
-        RandomWorld w{{600, 800}, {}};
-        addBodies(rng, w, 300, c.lo, c.hi, 6);
-        std::vector<Body*> list = pointersTo(w.bodies);
-        ContactGrid grid;
-        ASSERT_TRUE(grid.build(w.box, list));
-        EXPECT_EQ(grid.pairsListed(), c.listed);
-        if (c.listed) {
-            EXPECT_GT(grid.pairCount(), 0u);
         }
     }
 }

@@ -4,11 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <thread>
 #include <cmath>
 #include <cstring>
 #include <limits>
 #include <vector>
 
+#include "sim/step_phases.h"
 #include "sim/step_pool.h"
 #include "tests/sim/world_fixture.h"
 #include "tests/sim/world_hash.h"
@@ -128,33 +131,58 @@ TEST_F(ParallelStep, ThreadCountCanChangeBetweenTicks) {
     EXPECT_EQ(stateHash(*w), stateHash(*reference));
 }
 
-TEST(StepPool, EveryItemRunsOnceInItsThreadsPart) {
+TEST(StepThreads, AutomaticCountFollowsTheWorldAndTheCoresItMayUse) {
+    const int cores = availableCores();
+    ASSERT_GE(cores, 1);
+    const struct {
+        const char* name;
+        int requested;
+        std::size_t bodies;
+        int expected;  // -1: every core the process may use
+    } cases[] = {
+        {"a count asked for is used as given", 3, 10, 3},
+        {"even above the cores", cores + 5, 100000, cores + 5},
+        {"a small world takes one thread", 0, bodiesPerThread - 1, 1},
+        {"a huge world takes every core, no more", 0, bodiesPerThread * std::size_t(cores) * 10, -1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(resolveStepThreads(c.requested, c.bodies), c.expected < 0 ? cores : c.expected);
+    }
+}
+
+TEST(StepPool, EveryItemRunsOnceInContiguousChunks) {
     // Counts below, at and above the thread count, and one item.
     const struct {
         int threads;
         std::size_t count;
-    } cases[] = {{1, 10}, {2, 1}, {3, 2}, {3, 3}, {4, 1000}, {8, 7}, {8, 9}, {8, 0}};
+    } cases[] = {{1, 10}, {2, 1}, {3, 2}, {3, 3}, {4, 1000}, {8, 7}, {8, 9}, {8, 0}, {15, 60}};
     for (const auto& c : cases) {
         SCOPED_TRACE(std::to_string(c.threads) + " threads, " + std::to_string(c.count) + " items");
         StepPool pool(c.threads);
         ASSERT_EQ(pool.threads(), c.threads);
         std::vector<std::atomic<int>> runs(c.count);
-        std::vector<int> owner(c.count, -1);
+        std::atomic<int> badThread{0};
         auto body = [&](int thread, std::size_t first, std::size_t last) {
-            for (std::size_t i = first; i < last; ++i) {
-                runs[i].fetch_add(1);
-                owner[i] = thread;
-            }
+            if (thread < 0 || thread >= c.threads || first >= last) badThread.fetch_add(1);
+            for (std::size_t i = first; i < last; ++i) runs[i].fetch_add(1);
         };
         for (int round = 0; round < 3; ++round) pool.forEachPart(c.count, body);
-        for (std::size_t i = 0; i < c.count; ++i) {
-            EXPECT_EQ(runs[i].load(), 3) << "item " << i;
-            // Parts are contiguous and in thread order.
-            if (i > 0) {
-                EXPECT_LE(owner[i - 1], owner[i]) << "item " << i;
-            }
-        }
+        EXPECT_EQ(badThread.load(), 0);
+        for (std::size_t i = 0; i < c.count; ++i) EXPECT_EQ(runs[i].load(), 3) << "item " << i;
     }
+}
+
+TEST(StepPool, ALoopFinishesWhileAWorkerSleepsAndTheNextOneStillReachesIt) {
+    // Loops far apart let the workers fall asleep; each must wake for the next.
+    StepPool pool(4);
+    std::atomic<int> items{0};
+    auto body = [&](int, std::size_t first, std::size_t last) { items.fetch_add(int(last - first)); };
+    for (int round = 0; round < 4; ++round) {
+        pool.forEachPart(100, body);
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    EXPECT_EQ(items.load(), 400);
 }
 
 }  // namespace
