@@ -51,7 +51,18 @@ void applyWallContact(const ContactState& b, Vector3& force, const Box& box) {
     }
 }
 
-bool computePairContact(const ContactState& a, const ContactState& b, PairContact& out) {
+namespace {
+
+// The velocity's x and y as each record keeps them.
+inline double velocityX(const Body& b) { return b.vel.x; }
+inline double velocityY(const Body& b) { return b.vel.y; }
+inline double velocityX(const ContactState& s) { return s.velX; }
+inline double velocityY(const ContactState& s) { return s.velY; }
+
+// The pair law on bodies or on their compact copies alike, so the all-pairs pass copies
+// nothing and both give the same bits.
+template <class State>
+bool pairContact(const State& a, const State& b, PairContact& out) {
     const double s = a.radius + b.radius;
     const double ex = b.pos.x - a.pos.x;
     const double ey = b.pos.y - a.pos.y;
@@ -69,13 +80,21 @@ bool computePairContact(const ContactState& a, const ContactState& b, PairContac
     // Tangent: the normal turned by +90 degrees in the x-y plane.
     const double tx = -n.y;
     const double ty = n.x;
-    const double dvx = b.velX - a.velX;
-    const double dvy = b.velY - a.velY;
+    const double dvx = velocityX(b) - velocityX(a);
+    const double dvy = velocityY(b) - velocityY(a);
     const double q = constants._kVx * constants._kVx * (tx * dvx + ty * dvy);
     out.frictionX = q * tx;
     out.frictionY = q * ty;
     return true;
 }
+
+}  // namespace
+
+bool computePairContact(const ContactState& a, const ContactState& b, PairContact& out) {
+    return pairContact(a, b, out);
+}
+
+bool computePairContact(const Body& a, const Body& b, PairContact& out) { return pairContact(a, b, out); }
 
 void addPairContactToA(Vector3& force, const PairContact& c) {
     force.x += c.penalty.x;

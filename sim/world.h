@@ -137,9 +137,7 @@ struct ContactState {
 inline ContactState contactStateOf(const Body& b) { return {b.pos, b.vel.x, b.vel.y, b.radius}; }
 // The pair law of applyPairContact without its writes; false when the pair adds nothing.
 bool computePairContact(const ContactState& a, const ContactState& b, PairContact& out);
-inline bool computePairContact(const Body& a, const Body& b, PairContact& out) {
-    return computePairContact(contactStateOf(a), contactStateOf(b), out);
-}
+bool computePairContact(const Body& a, const Body& b, PairContact& out);
 void addPairContactToA(Vector3& force, const PairContact& c);
 void addPairContactToB(Vector3& force, const PairContact& c);
 // The wall law on what the contacts read of a body, adding to `force`.
