@@ -7,10 +7,7 @@ bin=$(realpath "$1")
 dir=$(mktemp -d /tmp/pelvanto-e2e-XXXXXX)
 . "$(dirname "$0")/../../tools/lib/window.sh"
 . "$(dirname "$0")/ball_shots.sh"
-pid=
-cleanup() { [ -n "$pid" ] && kill "$pid" 2>/dev/null; rm -rf "$dir"; }
-trap cleanup EXIT
-fail() { echo "drag_test: $*" >&2; exit 1; }
+cleanup_on_exit drag_test
 
 cd "$dir"
 # One ball, no chains, damped so that it comes to rest on the floor.

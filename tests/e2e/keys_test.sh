@@ -9,10 +9,7 @@ set -euo pipefail
 bin=$(realpath "$1")
 dir=$(mktemp -d /tmp/pelvanto-keys-XXXXXX)
 . "$(dirname "$0")/../../tools/lib/window.sh"
-pid=
-cleanup() { [ -n "$pid" ] && kill "$pid" 2>/dev/null; rm -rf "$dir"; }
-trap cleanup EXIT
-fail() { echo "keys_test: $*" >&2; [ -f "$dir/stderr.txt" ] && cat "$dir/stderr.txt" >&2; exit 1; }
+cleanup_on_exit keys_test
 
 mkdir "$dir/run"
 cd "$dir/run"

@@ -10,10 +10,7 @@ sim=$(realpath "$2")
 dir=$(mktemp -d /tmp/pelvanto-replay-XXXXXX)
 . "$(dirname "$0")/../../tools/lib/window.sh"
 . "$(dirname "$0")/ball_shots.sh"
-pid=
-cleanup() { [ -n "$pid" ] && kill "$pid" 2>/dev/null; rm -rf "$dir"; }
-trap cleanup EXIT
-fail() { echo "record_replay_test: $*" >&2; exit 1; }
+cleanup_on_exit record_replay_test
 
 cd "$dir"
 # One ball and a short chain, the ball damped so that it comes to rest and can be found.

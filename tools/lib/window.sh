@@ -27,3 +27,16 @@ wait_for_window() {
   done
   return 0
 }
+
+# cleanup_on_exit NAME: when the script ends, the program it started last is killed and $dir
+# removed; fail then says "NAME: MESSAGE", with the program's standard error, and exits 1.
+cleanup_on_exit() {
+  script_name=$1
+  pid=
+  trap 'if [ -n "$pid" ]; then kill "$pid" 2>/dev/null; fi; rm -rf "$dir"' EXIT
+}
+fail() {
+  echo "$script_name: $*" >&2
+  if [ -s "$dir/stderr.txt" ]; then cat "$dir/stderr.txt" >&2; fi
+  exit 1
+}
