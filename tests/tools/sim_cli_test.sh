@@ -113,7 +113,8 @@ grep -qx '_cnt_pel 1' out || fail "replay --constants: not the file's constants"
 printf 'pelvanto-replay 1\nseed 2\nat 3 press 1 10 10\n' >cut.replay
 printf 'pelvanto-replay 1\nseed 2\nat 3 press 42 10 10\nend 9\n' >index.replay
 printf 'pelvanto-replay 1\nseed 2\nat 3 release\nat 2 release\nend 9\n' >back.replay
-head -c 3000 /dev/urandom >garbage.replay
+# Binary bytes with line ends among them, the same every run (random bytes may hold no line end).
+printf '\177ELF\002\001\001\000\377\376\n\000\234\022\n\351\n' >garbage.replay
 : >empty.replay
 while IFS='|' read -r name file message; do
   expect_status "$name" 2 --replay "$file"
