@@ -203,11 +203,11 @@ void CMainDlg::OnTimer(unsigned) {
 }
 
 void CMainDlg::runTick() {
-    const bool timed = stats.enabled || panelShown;
-    const double start = timed ? nowSeconds() : 0.0;
     // The program is ending on a quit signal: no tick starts, and one it cut short does not
     // count, so that a recording and the final state never hold a tick that did not happen.
     if (stepsInterrupted.load()) return;
+    const bool timed = stats.enabled || panelShown;
+    const double start = timed ? nowSeconds() : 0.0;
     tape.beforeStep(world);
     world.step();
     if (stepsInterrupted.load()) {

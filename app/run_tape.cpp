@@ -49,7 +49,7 @@ bool RunTape::start(const AppOptions& options, World& world, std::uint32_t seed)
             return false;
         }
         recordPath = *options.recordPath;
-        recordedConstants = constantsFileText(constants);
+        recordedConstants = constants;
     }
     if (replaying) {
         const std::size_t from = nextEvent;
@@ -95,7 +95,7 @@ void RunTape::detach(const char* why) {
 
 void RunTape::beforeStep(const World& world) {
     // A replay file holds one set of constants for the whole run.
-    if (writer.isOpen() && constantsFileText(constants) != recordedConstants)
+    if (writer.isOpen() && !sameConstants(constants, recordedConstants))
         detach("a constant changed in the panel, which a replay file cannot hold");
     if (!world.dragged || !writer.isOpen()) return;
     const Vector3& t = world.dragged->target;

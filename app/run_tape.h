@@ -58,8 +58,8 @@ private:
     std::uint64_t ticks = 0;
     ReplayWriter writer;
     std::string recordPath;
-    // The constants lines of the record file's header; a change to them ends the recording.
-    std::string recordedConstants;
+    // The constants of the record file's header; a change to them ends the recording.
+    Constants recordedConstants;
     // The held body's target as the file last set it, to write a move only when it changed.
     Vector3 writtenTarget;
 };

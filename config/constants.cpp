@@ -120,6 +120,16 @@ std::string formatConstant(const Constants& c, const ConstantKey& key) {
     return formatReal(c.*field->realMember);
 }
 
+bool sameConstants(const Constants& a, const Constants& b) {
+    for (const ConstantField& field : fields) {
+        if (field.intMember && a.*field.intMember != b.*field.intMember) return false;
+        // Bit for bit: 0 and -0 are different values to a trajectory.
+        if (field.realMember && std::memcmp(&(a.*field.realMember), &(b.*field.realMember), sizeof(double)) != 0)
+            return false;
+    }
+    return true;
+}
+
 bool constantValue(const Constants& c, const char* name, double& out) {
     const ConstantField* field = name ? findField(name) : nullptr;
     if (!field) {

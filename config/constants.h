@@ -41,6 +41,9 @@ extern Constants constants;
 // The kind of a constant, for printing and parsing.
 enum class ConstantType { Int, Real };
 
+// Whether every constant of `a` is that of `b`, the reals bit for bit.
+bool sameConstants(const Constants& a, const Constants& b);
+
 // Every key of the file, one `KEY VALUE` line each in table order, reals with 17 digits.
 std::string constantsFileText(const Constants& c);
 

@@ -1,6 +1,7 @@
 // The key table and the formatter, the checks made before a World is built, and loading
 // consts.ini from the working directory or a path.
 
+#include <cmath>
 #include <climits>
 #include <cstdint>
 #include <cstdlib>
@@ -287,6 +288,33 @@ TEST_F(LoadConstants, ReadsNoMoreThanTheCapOfALongFile) {
     expectState(constants, {{"_W", "640"}, {"_H", "480"}});
     EXPECT_EQ(constantsNotes("long.ini", load, constants),
               std::vector<std::string>{"long.ini: only the first 1048576 bytes are read; the rest is left"});
+}
+
+}  // namespace
+}  // namespace pelvanto
+
+namespace pelvanto {
+namespace {
+
+TEST(SameConstants, TellsAnyChangeOfAnIntOrARealToTheBit) {
+    const Constants defaults;
+    EXPECT_TRUE(sameConstants(defaults, Constants{}));
+    struct Row {
+        const char* name;
+        void (*change)(Constants&);
+    };
+    const Row rows[] = {
+        {"an int", [](Constants& c) { c._cnt_balls += 1; }},
+        {"a real by one ulp", [](Constants& c) { c._kV2 = std::nextafter(c._kV2, 2.0); }},
+        {"0 to -0", [](Constants& c) { c._kV = -0.0; }},
+        {"the last key", [](Constants& c) { c._dt *= 2; }},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        Constants changed;
+        row.change(changed);
+        EXPECT_FALSE(sameConstants(defaults, changed));
+    }
 }
 
 }  // namespace
