@@ -9,6 +9,7 @@
 // into the grid, so two touching bodies always lie in the same or in neighbouring cells.
 
 #include "sim/broad_phase.h"
+#include "sim/pair_law.h"
 #include "sim/step_pool.h"
 
 #include <algorithm>
@@ -350,6 +351,7 @@ std::size_t ContactGrid::findTouching(std::uint32_t i, bool laterOnly, std::uint
 }
 
 void ContactGrid::gatherBand(const Box& box, int band, std::uint64_t* scratch) {
+    const ContactLaw law = contactLawOf();
     for (std::uint32_t p = bandStart_[std::size_t(band)]; p < bandStart_[std::size_t(band) + 1]; ++p) {
         const Entry& self = byCell_[p];
         const ColdEntry& cold = byCellCold_[p];
@@ -361,10 +363,10 @@ void ContactGrid::gatherBand(const Box& box, int band, std::uint64_t* scratch) {
         std::size_t t = 0;
         // Earlier bodies took the role of a in the all-pairs pass, with this body as b.
         for (; t < m && std::uint32_t(scratch[t] >> 32) < k; ++t)
-            if (computePairContact(stateAt(std::uint32_t(scratch[t])), own, c)) addPairContactToB(force, c);
-        applyWallContact(own, force, box);
+            if (computePairContact(stateAt(std::uint32_t(scratch[t])), own, law, c)) addPairContactToB(force, c);
+        applyWallContact(own, force, box, law);
         for (; t < m; ++t)
-            if (computePairContact(own, stateAt(std::uint32_t(scratch[t])), c)) addPairContactToA(force, c);
+            if (computePairContact(own, stateAt(std::uint32_t(scratch[t])), law, c)) addPairContactToA(force, c);
         // Back where the body was staged: in its part's run, for its part to take. Field by
         // field, for the same reason as the staging.
         Sum& sum = sums_[self.slot];
@@ -389,7 +391,7 @@ void ContactGrid::applySums(int part, const Box& box, void (*then)(Body&)) const
     // The bodies outside the grid meet only walls.
     eachOfPart(part, [&](std::size_t i) {
         if (cellOf_[i] != noCell) return;
-        applyWallContact(*bodies[i], box);
+        applyWallContact(*bodies[i], bodies[i]->force, box, contactLawOf());
         if (then) then(*bodies[i]);
     });
 }

@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "sim/pair_law.h"
 #include "sim/world.h"
 
 namespace pelvanto {

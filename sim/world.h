@@ -121,28 +121,6 @@ void applyContactsAllPairs(const Box& box, const std::vector<Body*>& bodies);
 void applyWallContact(Body& b, const Box& box);
 void applyPairContact(Body& a, Body& b);
 
-// What a touching pair adds: a gets +penalty then +friction, b the same subtracted.
-struct PairContact {
-    Vector3 penalty;
-    double frictionX = 0;
-    double frictionY = 0;
-};
-// All that the pair law reads of a body.
-struct ContactState {
-    Vector3 pos;
-    double velX = 0;
-    double velY = 0;
-    double radius = 0;
-};
-inline ContactState contactStateOf(const Body& b) { return {b.pos, b.vel.x, b.vel.y, b.radius}; }
-// The pair law of applyPairContact without its writes; false when the pair adds nothing.
-bool computePairContact(const ContactState& a, const ContactState& b, PairContact& out);
-bool computePairContact(const Body& a, const Body& b, PairContact& out);
-void addPairContactToA(Vector3& force, const PairContact& c);
-void addPairContactToB(Vector3& force, const PairContact& c);
-// The wall law on what the contacts read of a body, adding to `force`.
-void applyWallContact(const ContactState& b, Vector3& force, const Box& box);
-
 // --- drag, integration and the step ---
 void applyDragForce(Body& body);
 void integrate(Body& body);
