@@ -22,8 +22,8 @@ namespace {
 
 // Widening of the cells beyond the widest contact, far above any rounding of the cell coordinates.
 constexpr double cellMargin = 1.0 + 1.0 / 1024;
-// Candidate lists up to this length are sorted by insertion.
-constexpr std::size_t insertionSortMax = 24;
+// Lists of touching bodies up to this length are sorted by ranks.
+constexpr std::size_t rankSortMax = 16;
 
 // The cell of a scaled coordinate, floor(u) clamped to [0, count - 1] while still a double,
 // so that no infinite, huge or NaN value is ever converted to an integer.
@@ -45,17 +45,20 @@ void coverSpan(double boxSize, double& lo, double& hi) {
     }
 }
 
-// Sorts a short list of keys ascending, by insertion when it is short.
+// Sorts a list of distinct keys ascending. A short one goes by ranks, each key counting the
+// keys below it: no branch depends on the keys, where an insertion sort mispredicts on most.
 inline void sortKeys(std::uint64_t* first, std::uint64_t* last) {
-    if (std::size_t(last - first) > insertionSortMax) {
+    const std::size_t m = std::size_t(last - first);
+    if (m > rankSortMax) {
         std::sort(first, last);
         return;
     }
-    for (std::uint64_t* p = first + 1; p < last; ++p) {
-        const std::uint64_t v = *p;
-        std::uint64_t* q = p;
-        for (; q > first && q[-1] > v; --q) *q = q[-1];
-        *q = v;
+    std::uint64_t keys[rankSortMax];
+    for (std::size_t i = 0; i < m; ++i) keys[i] = first[i];
+    for (std::size_t i = 0; i < m; ++i) {
+        std::size_t rank = 0;
+        for (std::size_t j = 0; j < m; ++j) rank += std::size_t(keys[j] < keys[i]);
+        first[rank] = keys[i];
     }
 }
 
@@ -96,8 +99,10 @@ void ContactGrid::reserveFor(std::size_t n, int parts) {
 }
 
 inline void ContactGrid::locate(const Body& body, Place& place, std::uint32_t& cell) const {
-    place.column = clampedCell((body.pos.x - grid_.originX) * grid_.inverseWidth, grid_.columns);
-    place.row = clampedCell((body.pos.y - grid_.originY) * grid_.inverseWidth, grid_.rows);
+    const double u = (body.pos.x - grid_.originX) * grid_.inverseWidth;
+    const double v = (body.pos.y - grid_.originY) * grid_.inverseWidth;
+    place.column = clampedCell(grid_.rowsAlongX ? v : u, grid_.columns);
+    place.row = clampedCell(grid_.rowsAlongX ? u : v, grid_.rows);
     cell = place.row * grid_.columns + place.column;
 }
 
@@ -195,8 +200,9 @@ bool ContactGrid::chooseCells(const Box& box, Bounds b, Geometry& g) const {
     while (width > 0 && width <= std::numeric_limits<double>::max()) {
         const double cx = std::floor(spanX / width) + 1, cy = std::floor(spanY / width) + 1;
         if (cx * cy <= maxCells) {
-            g.columns = std::uint32_t(cx);
-            g.rows = std::uint32_t(cy);
+            g.rowsAlongX = cx > cy;
+            g.columns = std::uint32_t(g.rowsAlongX ? cy : cx);
+            g.rows = std::uint32_t(g.rowsAlongX ? cx : cy);
             g.inverseWidth = 1 / width;
             g.width = width;
             break;
@@ -281,11 +287,12 @@ void ContactGrid::beginBuild(const std::vector<Body*>& bodies) {
     // that opened each band's share, in its new row.
     const std::size_t parts = partBounds_.size();
     for (std::size_t b = 1; b < parts; ++b) {
-        const std::uint32_t row =
-            inGrid_ ? clampedCell((byCell_[std::size_t(inGrid_) * b / parts].y - grid_.originY) *
-                                      grid_.inverseWidth,
-                                  grid_.rows)
-                    : std::uint32_t(grid_.rows * b / parts);
+        std::uint32_t row = std::uint32_t(grid_.rows * b / parts);
+        if (inGrid_) {
+            const Entry& first = byCell_[std::size_t(inGrid_) * b / parts];
+            const double along = grid_.rowsAlongX ? first.x - grid_.originX : first.y - grid_.originY;
+            row = clampedCell(along * grid_.inverseWidth, grid_.rows);
+        }
         bandFirstRow_[b] = std::max(bandFirstRow_[b - 1], row);
     }
     bandFirstRow_[parts] = grid_.rows;

@@ -101,9 +101,12 @@ private:
     };
     // Where the cells lie and how wide they are; width is infinite for a single cell that
     // has no width (inverseWidth 0), which holds every pair.
+    // Rows run across the longer side of the bodies' span (rowsAlongX: a row is a slice of x),
+    // so that a pile along the floor still splits into as many bands as there are parts.
     struct Geometry {
         std::uint32_t columns = 1, rows = 1;
         double originX = 0, originY = 0, inverseWidth = 0, width = 0;
+        bool rowsAlongX = false;
     };
 
     bool chooseCells(const Box& box, Bounds bounds, Geometry& out) const;
