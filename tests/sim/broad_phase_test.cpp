@@ -44,6 +44,15 @@ void addBodies(std::mt19937_64& rng, RandomWorld& w, int count, double lo, doubl
     for (int i = 0; i < count; ++i) w.bodies.push_back(randomBody(rng, lo, hi, radius));
 }
 
+// Bodies in the rectangle [x0, x1) x [y0, y1).
+void addBodiesIn(std::mt19937_64& rng, RandomWorld& w, int count, double x0, double x1, double y0, double y1) {
+    for (int i = 0; i < count; ++i) {
+        Body b = randomBody(rng, 0, 1, 6);
+        b.pos = {uniform(rng, x0, x1), uniform(rng, y0, y1), 0};
+        w.bodies.push_back(b);
+    }
+}
+
 // Bit patterns, so that -0 and +0 differ and NaNs compare.
 bool sameBits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 
@@ -162,6 +171,11 @@ TEST_F(BroadPhase, GridPassIsBitForBitTheAllPairsPass) {
                  }
              }
          }},
+        // Rows then run across x, and the bands split the pile side by side.
+        {"a crowded pile along the floor",
+         [](std::mt19937_64& rng, RandomWorld& w) { addBodiesIn(rng, w, 400, 0, 800, 0, 40); }},
+        {"a crowded column up the wall",
+         [](std::mt19937_64& rng, RandomWorld& w) { addBodiesIn(rng, w, 400, 0, 40, 0, 600); }},
         {"everything in the start square",
          [](std::mt19937_64& rng, RandomWorld& w) { addBodies(rng, w, 300, 100, 120, 6); }},
         {"a box of no size",
