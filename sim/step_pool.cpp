@@ -31,6 +31,7 @@ inline void relaxCpu() {
 
 StepPool::StepPool(int threads) {
     const int workers = std::max(threads, 1) - 1;
+    claims_ = std::make_unique<Claim[]>(std::size_t(workers) + 1);
     workers_.reserve(std::size_t(workers));
     for (int t = 1; t <= workers; ++t) workers_.emplace_back([this, t] { work(t); });
 }
@@ -65,7 +66,7 @@ void StepPool::run(std::size_t count, Job job, void* context) {
         // Under the mutex, so that a worker about to sleep cannot miss the new generation.
         std::lock_guard<std::mutex> lock(mutex_);
         generation = (generation_.load(std::memory_order_relaxed) + 1) & 0xFFFFFFFFu;
-        claim_.store(generation << 32, std::memory_order_release);
+        for (int t = 0; t < threads(); ++t) claims_[std::size_t(t)].word.store(generation << 32, std::memory_order_release);
         generation_.store(generation, std::memory_order_release);
     }
     wake_.notify_all();
@@ -80,20 +81,29 @@ void StepPool::run(std::size_t count, Job job, void* context) {
 }
 
 void StepPool::runChunks(int thread, std::uint64_t generation) {
+    const int n = threads();
+    for (int k = 0; k < n; ++k)
+        if (!runShare(thread, (thread + k) % n, generation)) return;
+}
+
+bool StepPool::runShare(int thread, int owner, std::uint64_t generation) {
+    std::atomic<std::uint64_t>& word = claims_[std::size_t(owner)].word;
     for (;;) {
-        std::uint64_t claim = claim_.load(std::memory_order_acquire);
-        // A later loop, or this one's chunks all taken: nothing here for this thread.
-        if ((claim >> 32) != generation) return;
-        const std::size_t chunks = chunks_.load(std::memory_order_relaxed);
-        if ((claim & 0xFFFFFFFFu) >= chunks) return;
-        if (!claim_.compare_exchange_weak(claim, claim + 1, std::memory_order_acq_rel)) continue;
+        std::uint64_t claim = word.load(std::memory_order_acquire);
+        // A later loop: nothing here for this thread.
+        if ((claim >> 32) != generation) return false;
+        // The owner's share of the chunks: [n * owner / threads, n * (owner + 1) / threads).
+        const std::size_t chunks = chunks_.load(std::memory_order_relaxed), n = std::size_t(threads());
+        const std::size_t first = chunks * std::size_t(owner) / n, last = chunks * std::size_t(owner + 1) / n;
+        const std::size_t index = first + (claim & 0xFFFFFFFFu);
+        if (index >= last) return true;
+        if (!word.compare_exchange_weak(claim, claim + 1, std::memory_order_acq_rel)) continue;
         // The claim succeeded in this generation, so its fields are the ones read here and stay
         // so until this chunk is done.
-        const std::size_t index = claim & 0xFFFFFFFFu;
         const std::size_t chunk = chunk_.load(std::memory_order_relaxed);
         const std::size_t count = count_.load(std::memory_order_relaxed);
-        const std::size_t first = index * chunk, last = std::min(count, first + chunk);
-        job_.load(std::memory_order_relaxed)(context_.load(std::memory_order_relaxed), thread, first, last);
+        const std::size_t begin = index * chunk, end = std::min(count, begin + chunk);
+        job_.load(std::memory_order_relaxed)(context_.load(std::memory_order_relaxed), thread, begin, end);
         done_.fetch_add(1, std::memory_order_acq_rel);
     }
 }

@@ -28,8 +28,11 @@ public:
     // Calls body(thread, first, last) for consecutive chunks [first, last) that together cover
     // the count items once, about chunksPerThread of them per thread, and returns once all are
     // done. `thread` is 0 for the caller and 1 ... threads() - 1 for the workers; one thread
-    // runs one chunk at a time. A thread that has lost its core holds up only the chunk it has
-    // claimed, and a worker that wakes late finds the work taken and does nothing.
+    // runs one chunk at a time. Each thread first takes the chunks at its own share of the
+    // items, the same share in every loop, so that the data of a share stays in its core's
+    // cache from loop to loop; then it helps with the others. A thread that has lost its core
+    // holds up only the chunk it has claimed, and a worker that wakes late finds the work taken
+    // and does nothing.
     template <typename Body>
     void forEachPart(std::size_t count, Body& body) {
         run(count, &callBody<Body>, &body);
@@ -48,6 +51,8 @@ private:
     void run(std::size_t count, Job job, void* context);
     // Claims and runs chunks of generation `generation` until none is left.
     void runChunks(int thread, std::uint64_t generation);
+    // Claims and runs the chunks of `owner`'s share; false once the generation has passed.
+    bool runShare(int thread, int owner, std::uint64_t generation);
     void work(int thread);
     // Waits until the generation differs from `seen`: spins briefly, then sleeps.
     std::uint64_t awaitGeneration(std::uint64_t seen);
@@ -58,8 +63,12 @@ private:
     std::atomic<Job> job_{nullptr};
     std::atomic<void*> context_{nullptr};
     std::atomic<std::size_t> count_{0}, chunk_{1}, chunks_{0};
-    // Generation in the high 32 bits, the next unclaimed chunk in the low 32.
-    std::atomic<std::uint64_t> claim_{0};
+    // Of each thread's share of the chunks, on a cache line of its own: the generation in the
+    // high 32 bits, the next unclaimed chunk of the share in the low 32.
+    struct alignas(64) Claim {
+        std::atomic<std::uint64_t> word{0};
+    };
+    std::unique_ptr<Claim[]> claims_;
     std::atomic<std::size_t> done_{0};  // chunks of the current loop finished
     std::atomic<std::uint64_t> generation_{0};
     std::atomic<bool> stopping_{false};
