@@ -6,7 +6,9 @@
 // doubles, which by monotone rounding implies |ex| < |s| <= 2 * maxRadius for the rounded
 // difference ex. The cells are wider than that by a margin far above the rounding error of
 // the cell coordinates, and the cell index is a monotone function of the coordinate clamped
-// into the grid, so two touching bodies always lie in the same or in neighbouring cells.
+// into the grid, so two touching bodies always lie in the same or in neighbouring cells. A big
+// body of radius R reaches a small one less than R + smallRadius away: at most that over the
+// width, plus one, cells away; it searches one cell further still.
 
 #include "sim/broad_phase.h"
 #include "sim/pair_law.h"
@@ -67,7 +69,15 @@ inline void sortKeys(std::uint64_t* first, std::uint64_t* last) {
 ContactGrid::Bounds::Bounds()
     : loX(std::numeric_limits<double>::infinity()), hiX(-loX), loY(loX), hiY(-loX) {}
 
+void ContactGrid::Bounds::addRadius(double r) {
+    if (widestCount == bigMax + 1 && !(r > widest[bigMax])) return;
+    std::size_t k = widestCount < bigMax + 1 ? widestCount++ : bigMax;
+    for (; k > 0 && widest[k - 1] < r; --k) widest[k] = widest[k - 1];
+    widest[k] = r;
+}
+
 void ContactGrid::Bounds::merge(const Bounds& o) {
+    for (std::size_t k = 0; k < o.widestCount; ++k) addRadius(o.widest[k]);
     maxRadius = std::max(maxRadius, o.maxRadius);
     loX = std::min(loX, o.loX);
     hiX = std::max(hiX, o.hiX);
@@ -90,7 +100,7 @@ void ContactGrid::reserveFor(std::size_t n, int parts) {
     partBounds_.assign(p, Bounds());
     partRanges_.assign(p, PartRanges());
     // Each part's row of counts on cache lines of its own: parts count at once.
-    bandStride_ = (p + 15) / 16 * 16;
+    bandStride_ = (p + 1 + 15) / 16 * 16;
     bandCount_.assign(p * bandStride_, 0);
     groupEnd_.assign(p * bandStride_, 0);
     bandStart_.assign(p + 1, 0);
@@ -132,6 +142,7 @@ void ContactGrid::copyPart(const std::vector<Body*>& bodies, int part, PartRange
         cellOf_[i] = 0;  // in the grid; its cell follows once the cells are known
         ++b.inGrid;
         b.maxRadius = std::max(b.maxRadius, std::fabs(r));
+        b.addRadius(std::fabs(r));
         b.loX = std::min(b.loX, x);
         b.hiX = std::max(b.hiX, x);
         b.loY = std::min(b.loY, y);
@@ -148,24 +159,28 @@ void ContactGrid::stagePart(int part) {
     const std::size_t parts = partBounds_.size();
     std::uint32_t* count = bandCount_.data() + std::size_t(part) * bandStride_;
     std::uint32_t* end = groupEnd_.data() + std::size_t(part) * bandStride_;
-    std::fill_n(count, parts, 0u);
+    // Group `parts` holds the part's big bodies.
+    const auto groupOf = [&](std::size_t i) {
+        return std::fabs(bodies[i]->radius) > grid_.smallRadius ? std::uint32_t(parts) : bandOf(placeOf_[i].row);
+    };
+    std::fill_n(count, parts + 1, 0u);
     eachOfPart(part, [&](std::size_t i) {
         if (cellOf_[i] == noCell) return;
         locate(*bodies[i], placeOf_[i], cellOf_[i]);
-        ++count[bandOf(placeOf_[i].row)];
+        ++count[groupOf(i)];
     });
     // The part's run of the staging area: after the parts before it, which hold the nodes of
     // the chains and the balls before its own.
     const PartRanges& r = partRanges_[std::size_t(part)];
     std::uint32_t running = std::uint32_t(r.first[0] + (r.first[1] - r.ballsFirst));
-    for (std::size_t band = 0; band < parts; ++band) {
+    for (std::size_t band = 0; band <= parts; ++band) {
         end[band] = running;
         running += count[band];
     }
     // Each group's start becomes its end as it fills.
     eachOfPart(part, [&](std::size_t i) {
         if (cellOf_[i] == noCell) return;
-        const std::uint32_t s = end[bandOf(placeOf_[i].row)]++;
+        const std::uint32_t s = end[groupOf(i)]++;
         // Field by field: a whole-record copy is assembled on the stack and stalls the store.
         const Body& body = *bodies[i];
         Entry& e = staged_[s];
@@ -186,8 +201,11 @@ void ContactGrid::stagePart(int part) {
 
 bool ContactGrid::chooseCells(const Box& box, Bounds b, Geometry& g) const {
     // An infinite radius reaches every body: only the all-pairs pass handles it.
-    double width = 2 * b.maxRadius * cellMargin;
-    if (!std::isfinite(width)) return false;
+    if (!std::isfinite(2 * b.maxRadius * cellMargin)) return false;
+    // Cells for all but the widest few, where those are much wider than the rest.
+    double small = b.maxRadius;
+    if (b.widestCount == bigMax + 1 && b.widest[bigMax] * bigRatio < b.maxRadius) small = b.widest[bigMax];
+    double width = 2 * small * cellMargin;
     coverSpan(box.boxW, b.loX, b.hiX);
     coverSpan(box.boxH, b.loY, b.hiY);
     const double spanX = b.inGrid ? b.hiX - b.loX : 0;
@@ -211,6 +229,7 @@ bool ContactGrid::chooseCells(const Box& box, Bounds b, Geometry& g) const {
     }
     g.originX = b.inGrid ? b.loX : 0;
     g.originY = b.inGrid ? b.loY : 0;
+    g.smallRadius = small;
     return true;
 }
 
@@ -219,13 +238,17 @@ bool ContactGrid::placeParts(const Box& box) {
     Bounds all;
     for (const Bounds& b : partBounds_) all.merge(b);
     inGrid_ = std::uint32_t(all.inGrid);
-    const double needed = 2 * all.maxRadius * cellMargin;
-    if (!std::isfinite(needed)) {
+    if (!std::isfinite(2 * all.maxRadius * cellMargin)) {
         geometryReady_ = nextReady_ = false;
         return false;
     }
-    if (!geometryReady_ || needed > grid_.width) {
-        // No cells yet, or a radius has grown too wide for them: new cells from these bodies,
+    const auto bigStaged = [&] {
+        std::size_t big = 0;
+        for (std::size_t part = 0; part < parts; ++part) big += bandCount_[part * bandStride_ + parts];
+        return big;
+    };
+    if (!geometryReady_ || bigStaged() > bigMax) {
+        // No cells yet, or radii have grown too wide for them: new cells from these bodies,
         // and the bands split evenly by rows. Rare, so on the calling thread.
         chooseCells(box, all, grid_);
         for (std::size_t b = 0; b <= parts; ++b) bandFirstRow_[b] = std::uint32_t(grid_.rows * b / parts);
@@ -238,7 +261,15 @@ bool ContactGrid::placeParts(const Box& box) {
         bandStart_[band] = start;
         for (std::size_t part = 0; part < parts; ++part) start += bandCount_[part * bandStride_ + band];
     }
-    bandStart_[parts] = start;
+    bandStart_[parts] = smallInGrid_ = start;
+    // The big bodies after the cells, in no particular order: each body sorts its partners.
+    for (std::size_t part = 0; part < parts; ++part) {
+        const std::size_t k = part * bandStride_ + parts;
+        for (std::uint32_t s = groupEnd_[k] - bandCount_[k]; s < groupEnd_[k]; ++s) {
+            byCell_[start] = staged_[s];
+            byCellCold_[start++] = stagedCold_[s];
+        }
+    }
     // The next build takes its cells from these bodies, which will have moved only a little.
     nextReady_ = chooseCells(box, all, next_);
     return true;
@@ -288,8 +319,8 @@ void ContactGrid::beginBuild(const std::vector<Body*>& bodies) {
     const std::size_t parts = partBounds_.size();
     for (std::size_t b = 1; b < parts; ++b) {
         std::uint32_t row = std::uint32_t(grid_.rows * b / parts);
-        if (inGrid_) {
-            const Entry& first = byCell_[std::size_t(inGrid_) * b / parts];
+        if (smallInGrid_) {
+            const Entry& first = byCell_[std::size_t(smallInGrid_) * b / parts];
             const double along = grid_.rowsAlongX ? first.x - grid_.originX : first.y - grid_.originY;
             row = clampedCell(along * grid_.inverseWidth, grid_.rows);
         }
@@ -318,32 +349,55 @@ inline ContactState ContactGrid::stateAt(std::uint32_t p) const {
 template <bool laterOnly>
 std::size_t ContactGrid::collectTouching(std::uint32_t i, double sx, double sy, double sr, Place cell,
                                          std::uint64_t* out) const {
-    const std::uint32_t left = cell.column > 0 ? cell.column - 1 : 0;
-    const std::uint32_t right = std::min(cell.column + 1, grid_.columns - 1);
-    const std::uint32_t bottom = cell.row > 0 ? cell.row - 1 : 0;
-    const std::uint32_t top = std::min(cell.row + 1, grid_.rows - 1);
-    const Entry* entries = byCell_.data();
-    std::size_t m = 0;
-    for (std::uint32_t row = bottom; row <= top; ++row) {
-        // The three cells of a row are contiguous in cell order.
-        const std::uint32_t first = cellEnd_[row * grid_.columns + left];
-        const std::uint32_t last = cellEnd_[row * grid_.columns + right + 1];
-        for (std::uint32_t p = first; p < last; ++p) {
-            const Entry& e = entries[p];
-            const std::uint32_t body = e.body;
-            // The overlap test of computePairContact, term by term: equal sums, equal squares.
-            const double s = sr + e.radius;
-            const double ex = e.x - sx;
-            const double ey = e.y - sy;
-            const bool touches = s * s > ex * ex + ey * ey;
-            // Written always, kept only when it counts: no branch to mispredict. `out` has room
-            // for every other body, so the one extra write stays inside it.
-            out[m] = (std::uint64_t(body) << 32) | p;
-            m += std::size_t(touches & (laterOnly ? body > i : body != i));
-        }
+    // A small body's partners lie in the cells next to its own; a big one's up to its reach.
+    std::uint32_t reach = 1;
+    if (std::fabs(sr) > grid_.smallRadius) {
+        const double cells = (std::fabs(sr) + grid_.smallRadius) * grid_.inverseWidth + 2;
+        const std::uint32_t most = std::max(grid_.columns, grid_.rows);
+        reach = cells < double(most) ? std::uint32_t(cells) : most;
     }
+    std::size_t m = collectInCells<laterOnly>(i, sx, sy, sr, cell, reach, out, 0);
+    m = collectBig<laterOnly>(i, sx, sy, sr, out, m);
     // By body index, which is the order of the all-pairs pass. Most bodies touch one or none.
     if (m > 1) sortKeys(out, out + m);
+    return m;
+}
+
+template <bool laterOnly>
+inline std::size_t ContactGrid::testCandidate(std::uint32_t i, double sx, double sy, double sr, std::uint32_t p,
+                                              std::uint64_t* out, std::size_t m) const {
+    const Entry& e = byCell_[p];
+    // The overlap test of computePairContact, term by term: equal sums, equal squares.
+    const double s = sr + e.radius;
+    const double ex = e.x - sx;
+    const double ey = e.y - sy;
+    const bool touches = s * s > ex * ex + ey * ey;
+    // Written always, kept only when it counts: no branch to mispredict. `out` has room for
+    // every other body, so the one extra write stays inside it.
+    out[m] = (std::uint64_t(e.body) << 32) | p;
+    return m + std::size_t(touches & (laterOnly ? e.body > i : e.body != i));
+}
+
+template <bool laterOnly>
+std::size_t ContactGrid::collectInCells(std::uint32_t i, double sx, double sy, double sr, Place cell,
+                                        std::uint32_t reach, std::uint64_t* out, std::size_t m) const {
+    const std::uint32_t left = cell.column > reach ? cell.column - reach : 0;
+    const std::uint32_t right = std::min(cell.column + reach, grid_.columns - 1);
+    const std::uint32_t bottom = cell.row > reach ? cell.row - reach : 0;
+    const std::uint32_t top = std::min(cell.row + reach, grid_.rows - 1);
+    for (std::uint32_t row = bottom; row <= top; ++row) {
+        // The cells of a row are contiguous in cell order.
+        const std::uint32_t first = cellEnd_[row * grid_.columns + left];
+        const std::uint32_t last = cellEnd_[row * grid_.columns + right + 1];
+        for (std::uint32_t p = first; p < last; ++p) m = testCandidate<laterOnly>(i, sx, sy, sr, p, out, m);
+    }
+    return m;
+}
+
+template <bool laterOnly>
+std::size_t ContactGrid::collectBig(std::uint32_t i, double sx, double sy, double sr, std::uint64_t* out,
+                                    std::size_t m) const {
+    for (std::uint32_t p = smallInGrid_; p < inGrid_; ++p) m = testCandidate<laterOnly>(i, sx, sy, sr, p, out, m);
     return m;
 }
 
@@ -357,37 +411,47 @@ std::size_t ContactGrid::findTouching(std::uint32_t i, bool laterOnly, std::uint
     return m;
 }
 
+void ContactGrid::gatherOne(const Box& box, const ContactLaw& law, std::uint32_t p, const std::uint64_t* keys,
+                            std::size_t m) {
+    const std::uint32_t k = byCell_[p].body;
+    const ContactState own = stateAt(p);
+    Vector3 force = byCellCold_[p].force;
+    PairContact c;
+    std::size_t t = 0;
+    // Earlier bodies took the role of a in the all-pairs pass, with this body as b.
+    for (; t < m && std::uint32_t(keys[t] >> 32) < k; ++t)
+        if (computePairContact(stateAt(std::uint32_t(keys[t])), own, law, c)) addPairContactToB(force, c);
+    applyWallContact(own, force, box, law);
+    for (; t < m; ++t)
+        if (computePairContact(own, stateAt(std::uint32_t(keys[t])), law, c)) addPairContactToA(force, c);
+    // Back where the body was staged: in its part's run, for its part to take. Field by
+    // field, for the same reason as the staging.
+    Sum& sum = sums_[byCell_[p].slot];
+    sum.force.x = force.x;
+    sum.force.y = force.y;
+    sum.force.z = force.z;
+    sum.body = k;
+}
+
 void ContactGrid::gatherBand(const Box& box, int band, std::uint64_t* scratch) {
     const ContactLaw law = contactLawOf();
-    for (std::uint32_t p = bandStart_[std::size_t(band)]; p < bandStart_[std::size_t(band) + 1]; ++p) {
+    const auto gather = [&](std::uint32_t p) {
         const Entry& self = byCell_[p];
         const ColdEntry& cold = byCellCold_[p];
-        const std::uint32_t k = self.body;
-        const std::size_t m = collectTouching<false>(k, self.x, self.y, self.radius, {cold.column, cold.row}, scratch);
-        const ContactState own = stateAt(p);
-        Vector3 force = cold.force;
-        PairContact c;
-        std::size_t t = 0;
-        // Earlier bodies took the role of a in the all-pairs pass, with this body as b.
-        for (; t < m && std::uint32_t(scratch[t] >> 32) < k; ++t)
-            if (computePairContact(stateAt(std::uint32_t(scratch[t])), own, law, c)) addPairContactToB(force, c);
-        applyWallContact(own, force, box, law);
-        for (; t < m; ++t)
-            if (computePairContact(own, stateAt(std::uint32_t(scratch[t])), law, c)) addPairContactToA(force, c);
-        // Back where the body was staged: in its part's run, for its part to take. Field by
-        // field, for the same reason as the staging.
-        Sum& sum = sums_[self.slot];
-        sum.force.x = force.x;
-        sum.force.y = force.y;
-        sum.force.z = force.z;
-        sum.body = k;
-    }
+        const std::size_t m =
+            collectTouching<false>(self.body, self.x, self.y, self.radius, {cold.column, cold.row}, scratch);
+        gatherOne(box, law, p, scratch, m);
+    };
+    for (std::uint32_t p = bandStart_[std::size_t(band)]; p < bandStart_[std::size_t(band) + 1]; ++p) gather(p);
+    // The big bodies shared out among the bands.
+    const std::uint32_t parts = std::uint32_t(partBounds_.size());
+    for (std::uint32_t p = smallInGrid_ + std::uint32_t(band); p < inGrid_; p += parts) gather(p);
 }
 
 void ContactGrid::applySums(int part, const Box& box, void (*then)(Body&)) const {
     const std::vector<Body*>& bodies = *bodies_;
     const std::size_t parts = partBounds_.size();
-    for (std::size_t band = 0; band < parts; ++band) {
+    for (std::size_t band = 0; band <= parts; ++band) {
         const std::size_t k = std::size_t(part) * bandStride_ + band;
         for (std::uint32_t s = groupEnd_[k] - bandCount_[k]; s < groupEnd_[k]; ++s) {
             Body& body = *bodies[sums_[s].body];

@@ -1,6 +1,9 @@
 #pragma once
 // The grid broad phase of the contact pass. Bodies are sorted into square cells at least as
-// wide as the widest possible contact, so only bodies in neighbouring cells can touch. Each
+// wide as the widest possible contact, so only bodies in neighbouring cells can touch. A few
+// bodies much wider than the rest (the balls among chain nodes) stay out of the cells, which
+// are then sized for the others: such a big body searches the cells as far as it reaches, and
+// every other body checks it by itself. Each
 // body then gathers its own contacts from the nine cells around it, in exactly the order in
 // which the all-pairs pass adds them to it; since a pair that does not touch adds nothing,
 // every accumulator ends with the same bits, on any number of threads.
@@ -70,6 +73,10 @@ private:
     // outgrow their buffer; within that, the cells are as narrow as the widest contact allows.
     static constexpr std::size_t cellsPerBody = 8;
     static constexpr std::size_t extraCells = 1024;
+    // At most this many bodies stay out of the cells, and only when the widest of them is more
+    // than bigRatio times as wide as every other body.
+    static constexpr std::size_t bigMax = 16;
+    static constexpr double bigRatio = 2;
 
     // What the overlap test reads of a body, two to a cache line.
     struct Entry {
@@ -96,7 +103,11 @@ private:
         double maxRadius = 0;
         double loX, hiX, loY, hiY;
         std::size_t inGrid = 0;
+        // The widest radii (absolute values), widest first.
+        double widest[bigMax + 1];
+        std::size_t widestCount = 0;
         Bounds();
+        void addRadius(double r);
         void merge(const Bounds& other);
     };
     // Where the cells lie and how wide they are; width is infinite for a single cell that
@@ -107,6 +118,8 @@ private:
         std::uint32_t columns = 1, rows = 1;
         double originX = 0, originY = 0, inverseWidth = 0, width = 0;
         bool rowsAlongX = false;
+        // A body wider than this is big: it stays out of the cells.
+        double smallRadius = 0;
     };
 
     bool chooseCells(const Box& box, Bounds bounds, Geometry& out) const;
@@ -119,10 +132,24 @@ private:
     template <typename F>
     void eachStaged(int band, F f) const;
     ContactState stateAt(std::uint32_t p) const;
-    // The bodies of the nine cells around `cell` that touch body i at (x, y) of radius r:
-    // keys (body << 32 | its place in byCell_), ascending.
+    // The bodies that touch body i at (x, y) of radius r, in its cell `cell`: keys
+    // (body << 32 | its place in byCell_), ascending; all of them, or only those after i.
     template <bool laterOnly>
     std::size_t collectTouching(std::uint32_t i, double x, double y, double r, Place cell, std::uint64_t* out) const;
+    // Those of the cells from `cell` out to `reach` cells away, and of the big bodies, appended
+    // at out[m]; returns the new count.
+    template <bool laterOnly>
+    std::size_t collectInCells(std::uint32_t i, double x, double y, double r, Place cell, std::uint32_t reach,
+                               std::uint64_t* out, std::size_t m) const;
+    // Record p's key at out[m]; m + 1 if it touches body i (and is later, if asked), else m.
+    template <bool laterOnly>
+    std::size_t testCandidate(std::uint32_t i, double x, double y, double r, std::uint32_t p, std::uint64_t* out,
+                              std::size_t m) const;
+    template <bool laterOnly>
+    std::size_t collectBig(std::uint32_t i, double x, double y, double r, std::uint64_t* out, std::size_t m) const;
+    // Adds to the record at byCell_[p] what its touching bodies `keys` (ascending) and its walls
+    // add, in the all-pairs order, and writes the sum back for its part.
+    void gatherOne(const Box& box, const ContactLaw& law, std::uint32_t p, const std::uint64_t* keys, std::size_t m);
 
     const std::vector<Body*>* bodies_ = nullptr;  // of the build under way; non-owning
     // The cell of each body, row-major, or noCell for a body that touches nothing.
@@ -138,7 +165,8 @@ private:
     std::vector<std::uint32_t> bandCount_, groupEnd_;
     std::size_t bandStride_ = 16;
     // The records in cell order, row by row: cell c holds byCell_[cellEnd_[c], cellEnd_[c + 1]);
-    // band b holds [bandStart_[b], bandStart_[b + 1]).
+    // band b holds [bandStart_[b], bandStart_[b + 1]); the big bodies follow, from smallInGrid_
+    // to inGrid_. Each part stages its big bodies as a group after its bands'.
     std::vector<Entry> byCell_;
     std::vector<ColdEntry> byCellCold_;
     std::vector<std::uint32_t> cellEnd_, bandStart_;
@@ -153,7 +181,7 @@ private:
     // copying them, unless a radius has grown too wide for them.
     Geometry next_;
     bool nextReady_ = false;
-    std::uint32_t inGrid_ = 0;
+    std::uint32_t inGrid_ = 0, smallInGrid_ = 0;
 };
 
 // The contact pass over a grid that `grid.build` has just filled: the all-pairs order, with

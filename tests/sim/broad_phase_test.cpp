@@ -151,6 +151,17 @@ TEST_F(BroadPhase, GridPassIsBitForBitTheAllPairsPass) {
         // A negative radius reaches as far as its size: the pair test squares the sum.
         {"negative radii only, crowded",
          [](std::mt19937_64& rng, RandomWorld& w) { addBodies(rng, w, 300, 200, 400, -6); }},
+        // The few wide ones stay out of the cells, which are sized for the narrow.
+        {"a few wide bodies among many narrow ones",
+         [](std::mt19937_64& rng, RandomWorld& w) {
+             addBodies(rng, w, 300, 0, 400, 6);
+             addBodies(rng, w, int(uniform(rng, 1, 17)), 0, 400, uniform(rng, 13, 60));
+         }},
+        {"seventeen wide bodies, too many to keep out of the cells",
+         [](std::mt19937_64& rng, RandomWorld& w) {
+             addBodies(rng, w, 300, 0, 400, 6);
+             addBodies(rng, w, 17, 0, 400, 15);
+         }},
         {"one huge radius among small ones",
          [](std::mt19937_64& rng, RandomWorld& w) {
              addBodies(rng, w, 250, 0, 800, 6);
