@@ -31,6 +31,7 @@ std::int64_t ticksFor(const BenchWorld& w, bool reference) {
     if (name == "balls50000") return 16;
     if (!reference) return 64;
     if (name == "balls10000") return 2;
+    if (name == "balls10000pile") return 1;
     if (name == "balls5000") return 4;
     return 64;
 }
@@ -41,7 +42,7 @@ bool hasReference(const BenchWorld& w) {
 }
 
 void stepAllPairs(benchmark::State& state, const BenchWorld& w) {
-    auto world = makeWarmBenchWorld(w.ini);
+    auto world = makeWarmBenchWorld(w);
     const auto start = std::chrono::steady_clock::now();
     for (auto _ : state) {
         for (int s = 0; s < substepsPerTick; ++s) runSubstepAllPairs(*world);
@@ -55,7 +56,7 @@ void stepAllPairs(benchmark::State& state, const BenchWorld& w) {
 
 // threads: 0 lets the step pick, as the desktop program does.
 void stepFast(benchmark::State& state, const BenchWorld& w, int threads) {
-    auto world = makeWarmBenchWorld(w.ini);
+    auto world = makeWarmBenchWorld(w);
     world->setStepThreads(threads);
     world->step();  // makes the workspace and starts the threads outside the measurement
     const auto start = std::chrono::steady_clock::now();
