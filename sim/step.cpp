@@ -76,14 +76,10 @@ void runSubstep(World& world) {
     const bool useGrid = world.bodies.size() >= gridMinBodies;
     if (useGrid) ws.grid.beginBuild(world.bodies);
     forEachPart(ws, [&](int, int part) {
-        // Clear every accumulator.
-        clearForces(world, part, ws.parts);
-        // Gravity and link forces of every node, chain by chain.
-        applyAllChainForces(world, part, ws.parts);
-        // Gravity and damping of every ball.
-        applyAllBallForces(world, part, ws.parts);
-        // The mouse spring on whatever is dragged.
-        applyAllDragForces(world, part, ws.parts);
+        // Every node cleared, given gravity, link forces and the mouse spring, chain by chain.
+        prepareChains(world, part, ws.parts);
+        // Every ball cleared, given gravity, damping and the mouse spring, ball by ball.
+        prepareBalls(world, part, ws.parts);
         // The grid's copy of the part's bodies, taken while they are at hand.
         if (useGrid) ws.grid.copyPart(world.bodies, part, bodiesOfPart(world, ws, part));
     });

@@ -49,33 +49,26 @@ StepWorkspace& stepWorkspace(World& world) {
     return ws;
 }
 
-void clearForces(World& world, int part, int parts) {
-    // The nodes by chain, as the chain forces take them, so that a part clears what it adds to.
+void prepareChains(World& world, int part, int parts) {
+    // Chain by chain, so that a chain's nodes stay in the cache from one law to the next; every
+    // node is cleared before any link force of its chain adds to it.
     const PartRange chains = partOf(world.chains.size(), part, parts);
-    for (std::size_t c = chains.first; c < chains.last; ++c)
-        for (Node& node : world.chains[c]) node.force = {};
-    const PartRange balls = partOf(world.balls.size(), part, parts);
-    for (std::size_t i = balls.first; i < balls.last; ++i) world.balls[i].force = {};
+    for (std::size_t c = chains.first; c < chains.last; ++c) {
+        Chain& chain = world.chains[c];
+        for (Node& node : chain) node.force = {};
+        for (Node& node : chain) applyChainForces(node);
+        for (Node& node : chain) applyDragForce(node);
+    }
 }
 
-void applyAllChainForces(World& world, int part, int parts) {
-    const PartRange chains = partOf(world.chains.size(), part, parts);
-    for (std::size_t c = chains.first; c < chains.last; ++c)
-        for (Node& node : world.chains[c]) applyChainForces(node);
-}
-
-void applyAllBallForces(World& world, int part, int parts) {
+void prepareBalls(World& world, int part, int parts) {
+    // Ball by ball: each law reads and adds to the ball alone.
     const PartRange balls = partOf(world.balls.size(), part, parts);
-    applyBallForces(world.balls, balls.first, balls.last);
-}
-
-void applyAllDragForces(World& world, int part, int parts) {
-    // The same shares as the forces before, each body after its chain's forces or its own.
-    const PartRange chains = partOf(world.chains.size(), part, parts);
-    for (std::size_t c = chains.first; c < chains.last; ++c)
-        for (Node& node : world.chains[c]) applyDragForce(node);
-    const PartRange balls = partOf(world.balls.size(), part, parts);
-    for (std::size_t i = balls.first; i < balls.last; ++i) applyDragForce(world.balls[i]);
+    for (std::size_t i = balls.first; i < balls.last; ++i) {
+        world.balls[i].force = {};
+        applyBallForces(world.balls, i, i + 1);
+        applyDragForce(world.balls[i]);
+    }
 }
 
 ContactGrid::PartRanges bodiesOfPart(const World& world, const StepWorkspace& ws, int part) {

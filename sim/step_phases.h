@@ -67,12 +67,11 @@ inline PartRange partOf(std::size_t count, int part, int parts) {
     return {count * std::size_t(part) / std::size_t(parts), count * std::size_t(part + 1) / std::size_t(parts)};
 }
 
-// The phases, each over one part; each gives every body of it the contributions of the serial
-// loop, in its order.
-void clearForces(World& world, int part, int parts);
-void applyAllChainForces(World& world, int part, int parts);
-void applyAllBallForces(World& world, int part, int parts);
-void applyAllDragForces(World& world, int part, int parts);
+// The phases before the contacts, each over one part; each gives every body of it the
+// contributions of the serial loop, in its order: cleared, then its gravity and link or
+// damping forces, then the mouse spring.
+void prepareChains(World& world, int part, int parts);
+void prepareBalls(World& world, int part, int parts);
 // The bodies of a part, for the grid: the nodes of its chains and its balls.
 ContactGrid::PartRanges bodiesOfPart(const World& world, const StepWorkspace& ws, int part);
 // Semi-implicit Euler motion of a part's bodies, once they have their contact sums.
