@@ -3,21 +3,31 @@
 #include "render/disk_batch.h"
 
 #include <algorithm>
+#include <cfloat>
 #include <cmath>
 
-#include "render/gl_setup.h"
 #include "render/scene.h"
 
 namespace pelvanto {
 
 namespace {
 
+// A double in single precision as GL's glTranslated and glScaled round it, to nearest, with
+// the values beyond the largest float going to infinity or to it rather than undefined.
+GLfloat toGlFloat(double d) {
+    // Half a unit in the last place above the largest float: from here on, nearest is infinity.
+    constexpr double overflow = 0x1.ffffffp127;
+    if (std::fabs(d) >= overflow) return GLfloat(std::copysign(HUGE_VALF, d));
+    if (std::fabs(d) > FLT_MAX) return GLfloat(std::copysign(FLT_MAX, d));
+    return GLfloat(d);
+}
+
 // The circle list's vertices as it stores them: glVertex2d keeps single precision.
 const std::array<std::array<GLfloat, 2>, circleVertexCount>& unitOutline() {
     static const auto outline = [] {
         std::array<std::array<GLfloat, 2>, circleVertexCount> v{};
         const auto exact = circleVertices();
-        for (int k = 0; k < circleVertexCount; ++k) v[k] = {GLfloat(exact[k][0]), GLfloat(exact[k][1])};
+        for (int k = 0; k < circleVertexCount; ++k) v[k] = {toGlFloat(exact[k][0]), toGlFloat(exact[k][1])};
         return v;
     }();
     return outline;
@@ -51,11 +61,10 @@ void DiskBatch::begin() {
 }
 
 void DiskBatch::add(const Body& body, const std::array<std::uint8_t, 3>& fill) {
-    static_assert(outlineVertices == circleVertexCount, "one outline vertex for each circle vertex");
     const GLfloat* m = modelview;
     // glTranslated(x, y, 0) then glScaled(r, r, 0) in single precision, each sum in GL's order;
     // every term is kept, so that an infinite or NaN factor spreads as it does in GL.
-    const GLfloat x = GLfloat(body.pos.x), y = GLfloat(body.pos.y), z = 0, r = GLfloat(body.radius);
+    const GLfloat x = toGlFloat(body.pos.x), y = toGlFloat(body.pos.y), z = 0, r = toGlFloat(body.radius);
     const GLfloat tx = m[0] * x + m[4] * y + m[8] * z + m[12];
     const GLfloat ty = m[1] * x + m[5] * y + m[9] * z + m[13];
     const GLfloat ax = m[0] * r, bx = m[4] * r, cx = m[8] * z;
@@ -63,7 +72,7 @@ void DiskBatch::add(const Body& body, const std::array<std::uint8_t, 3>& fill) {
     Disk disk;
     disk.fill = fill;
     const auto& unit = unitOutline();
-    for (int k = 0; k < outlineVertices; ++k) {
+    for (int k = 0; k < circleVertexCount; ++k) {
         // The vertex (u, v, 0, 1) through that matrix, summed x, y, z, w.
         const GLfloat u = unit[k][0], v = unit[k][1], w = 1;
         disk.vertex[k][0] = ax * u + bx * v + cx * z + tx * w;

@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "render/gl_setup.h"
 #include "sim/world.h"
 
 namespace pelvanto {
@@ -29,10 +30,9 @@ public:
     void draw();
 
 private:
-    static constexpr int outlineVertices = 13;
     // Clip coordinates of the outline's vertices, x then y, as GL transforms them.
     struct Disk {
-        std::array<std::array<GLfloat, 2>, outlineVertices> vertex;
+        std::array<std::array<GLfloat, 2>, circleVertexCount> vertex;
         std::array<std::uint8_t, 3> fill;
         int layer;
     };
