@@ -84,7 +84,9 @@ std::vector<Body> makeCrowd(Crowd crowd, double width, double height, double pix
         const Body odd[] = {ballAt(nan, 40, 6), ballAt(300, nan, 6), ballAt(200, 40, nan), ballAt(inf, 30, 6),
                             ballAt(250, 30, inf), ballAt(-inf, -inf, 6), ballAt(150, 20, 1e30),
                             ballAt(1e300, 50, 6), ballAt(100, 30, -1e200), ballAt(3.4028235e38, 40, 6)};
-        for (std::size_t i = 0; i < std::size(odd); ++i) disks.insert(disks.begin() + 100 * (i + 1), odd[i]);
+        const std::size_t n = std::size(odd);
+        for (std::size_t i = 0; i < n; ++i)
+            disks.insert(disks.begin() + std::ptrdiff_t(disks.size() * (i + 1) / (n + 1)), odd[i]);
     }
     return disks;
 }
