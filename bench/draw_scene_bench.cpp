@@ -7,7 +7,10 @@
 #include <GL/gl.h>
 
 #include <cstdio>
+#include <map>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "bench/bench_worlds.h"
 #include "config/constants.h"
@@ -32,14 +35,14 @@ struct Stage {
         constants._cnt_pel = chains;
         constants._cnt_nodes = nodes;
         constants._cnt_balls = balls;
-        setUp(ticks);
+        setUp(std::to_string(chains) + " " + std::to_string(nodes) + " " + std::to_string(balls), ticks);
     }
     // A world of the step benchmarks, from its consts.ini lines.
     Stage(const char* ini, int ticks) {
         setBenchConstants(ini);
-        setUp(ticks);
+        setUp(ini, ticks);
     }
-    void setUp(int ticks) {
+    void setUp(const std::string& key, int ticks) {
         platform::WindowTemplate t;
         t.caption = "bench";
         t.clientWidth = 804;
@@ -54,8 +57,21 @@ struct Stage {
         glEnable(GL_POLYGON_SMOOTH);
         setProjection(804, 592);
         world.build(12345);
-        for (int i = 0; i < ticks; ++i) world.step();
+        stepOnce(key, ticks);
         ready = true;
+    }
+    // The world named `key` stepped `ticks` times, stepped only once per process: a benchmark
+    // runs more than once, and the settled world takes seconds to reach.
+    void stepOnce(const std::string& key, int ticks) {
+        static std::map<std::pair<std::string, int>, std::vector<Vector3>> stepped;
+        auto found = stepped.find({key, ticks});
+        if (found == stepped.end()) {
+            for (int i = 0; i < ticks; ++i) world.step();
+            std::vector<Vector3>& positions = stepped[{key, ticks}];
+            for (const Body* body : world.bodies) positions.push_back(body->pos);
+            return;
+        }
+        for (std::size_t i = 0; i < world.bodies.size(); ++i) world.bodies[i]->pos = found->second[i];
     }
     ~Stage() {
         releaseGl(window, gl);
@@ -95,6 +111,21 @@ void BM_DrawBalls10000(benchmark::State& state) {
     timeFrames(state, stage);
 }
 BENCHMARK(BM_DrawBalls10000)->Unit(benchmark::kMillisecond);
+
+// The same world settled into its pile along the floor, about 2000 disks inside the window:
+// the crowded frame of that world. Stepping it there takes some seconds.
+void BM_DrawBalls10000Settled(benchmark::State& state) {
+    const BenchWorld* bench = nullptr;
+    for (const BenchWorld& w : benchWorlds)
+        if (std::string(w.name) == "balls10000") bench = &w;
+    Stage stage(bench->ini, 300);
+    timeFrames(state, stage);
+    std::size_t shown = 0;
+    const VisibleArea area = viewportArea();
+    for (const Body& ball : stage.world.balls) shown += diskCanTouch(ball, area);
+    state.counters["shown"] = static_cast<double>(shown);
+}
+BENCHMARK(BM_DrawBalls10000Settled)->Unit(benchmark::kMillisecond);
 
 // The same with the frame presented, as the program does it.
 void BM_DrawAndPresent(benchmark::State& state) {

@@ -1,6 +1,7 @@
 // One frame: walls under the chains, each chain's disks over its links, balls over all.
 // A disk that cannot touch the viewport is skipped, which changes no pixel and no GL state
-// that the frame leaves: in a big world most disks lie outside the window.
+// that the frame leaves: in a big world most disks lie outside the window. The disks of a
+// chain, and the balls, go to GL in batches (render/disk_batch.h).
 
 #include "render/scene.h"
 
@@ -10,19 +11,17 @@
 #include <cmath>
 
 #include "config/constants.h"
+#include "render/disk_batch.h"
 #include "render/gl_setup.h"
 
 namespace pelvanto {
 
 namespace {
 
-// A unit-circle disk scaled to the body; the list leaves red current.
-void drawDisk(const Body& body) {
-    glPushMatrix();
-    glTranslated(body.pos.x, body.pos.y, 0);
-    glScaled(body.radius, body.radius, 0);
-    glCallList(circleList);
-    glPopMatrix();
+// One batch for the frame's disks, its buffers kept from frame to frame.
+DiskBatch& diskBatch() {
+    static DiskBatch batch;
+    return batch;
 }
 
 // GL transforms in single precision: a margin far above its rounding at the disk's coordinates.
@@ -106,27 +105,28 @@ void drawChain(const Chain& chain, const VisibleArea& area) {
         glVertex2d(node.link[0]->pos.x, node.link[0]->pos.y);
     }
     glEnd();
+    DiskBatch& disks = diskBatch();
+    disks.begin();
     int k = 0;
     bool skipped = false;
     for (const Node& node : chain) {
         ++k;
         skipped = !diskCanTouch(node, area);
-        if (skipped) continue;
-        const auto c = nodeColour(k);
-        glColor3ub(c[0], c[1], c[2]);
-        drawDisk(node);
+        if (!skipped) disks.add(node, nodeColour(k));
     }
+    disks.draw();
     leaveDiskColour(skipped);
 }
 
 void drawBalls(const std::vector<Body>& balls, const VisibleArea& area) {
+    DiskBatch& disks = diskBatch();
+    disks.begin();
     bool skipped = false;
     for (const Body& ball : balls) {
         skipped = !diskCanTouch(ball, area);
-        if (skipped) continue;
-        glColor3ub(0, 255, 0);
-        drawDisk(ball);
+        if (!skipped) disks.add(ball, {0, 255, 0});
     }
+    disks.draw();
     leaveDiskColour(skipped);
 }
 

@@ -6,8 +6,10 @@
 
 #include <GL/gl.h>
 
+#include <algorithm>
 #include <array>
 #include <string>
+#include <vector>
 
 #include "config/constants.h"
 #include "platform/window.h"
@@ -51,6 +53,51 @@ protected:
         glPixelStorei(GL_PACK_ALIGNMENT, 1);
         glReadPixels(x, y, 1, 1, GL_RGB, GL_UNSIGNED_BYTE, p);
         return {p[0], p[1], p[2]};
+    }
+
+    // The whole back buffer, RGBA rows from the bottom.
+    static std::vector<unsigned char> readFrame(int width, int height) {
+        std::vector<unsigned char> frame(std::size_t(width) * std::size_t(height) * 4);
+        glReadBuffer(GL_BACK);
+        glPixelStorei(GL_PACK_ALIGNMENT, 1);
+        glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, frame.data());
+        return frame;
+    }
+
+    // Empty when every pixel has the same red, green and blue in both frames; else how many
+    // differ and the first of them.
+    static std::string frameDifference(const std::vector<unsigned char>& expected,
+                                       const std::vector<unsigned char>& drawn, int width) {
+        std::size_t differing = 0, first = 0;
+        for (std::size_t p = 0; p < expected.size(); p += 4)
+            if (!std::equal(&expected[p], &expected[p] + 3, &drawn[p]) && differing++ == 0) first = p / 4;
+        if (differing == 0) return "";
+        auto rgb = [first](const std::vector<unsigned char>& f) {
+            return std::to_string(f[4 * first]) + " " + std::to_string(f[4 * first + 1]) + " " +
+                   std::to_string(f[4 * first + 2]);
+        };
+        return std::to_string(differing) + " pixels differ, the first at x " + std::to_string(first % std::size_t(width)) +
+               ", y " + std::to_string(first / std::size_t(width)) + ": " + rgb(expected) + " drawn " + rgb(drawn);
+    }
+
+    // Pixels in full green, as every ball's fill has: not a blank frame against a blank.
+    static std::size_t greenPixels(const std::vector<unsigned char>& frame) {
+        std::size_t lit = 0;
+        for (std::size_t p = 0; p < frame.size(); p += 4) lit += frame[p + 1] == 255;
+        return lit;
+    }
+
+    // Ends the window opened last, so that a test can open another.
+    void close() {
+        releaseGl(window, gl);
+        platform::destroyWindow(window);
+        window = platform::Window{};
+    }
+
+    static std::vector<float> currentColour() {
+        std::vector<float> c(4);
+        glGetFloatv(GL_CURRENT_COLOR, c.data());
+        return c;
     }
 };
 

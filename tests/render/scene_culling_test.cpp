@@ -6,68 +6,13 @@
 #include <vector>
 
 #include "render/scene.h"
+#include "tests/render/crowds.h"
 #include "tests/render/gl_window.h"
 
 namespace pelvanto {
 namespace {
 
-// Disks of several radii just inside, on and just outside every edge and corner of a
-// width x height area, a fraction of a pixel apart, so that a cut too tight loses a pixel.
-// `beyond`: how far past a disk's radius the crowd reaches, in box pixels.
-std::vector<Body> crowdAtEdges(double width, double height, double beyond) {
-    std::vector<Body> disks;
-    const double radii[] = {0.6, 4, 15.25, -9};  // a negative radius draws like its size
-    for (const double radius : radii) {
-        const double r = std::fabs(radius);
-        for (double o = -r - beyond; o <= r + beyond; o += beyond / 5) {
-            const double lo = -o, hiX = width + o, hiY = height + o;
-            for (const double along : {0.35, 0.5, 0.8}) {
-                disks.push_back(ballAt(lo, height * along, radius));
-                disks.push_back(ballAt(hiX, height * along, radius));
-                disks.push_back(ballAt(width * along, lo, radius));
-                disks.push_back(ballAt(width * along, hiY, radius));
-            }
-            disks.push_back(ballAt(lo, lo, radius));
-            disks.push_back(ballAt(hiX, lo, radius));
-            disks.push_back(ballAt(lo, hiY, radius));
-            disks.push_back(ballAt(hiX, hiY, radius));
-        }
-    }
-    return disks;
-}
-
-// Disks far wider than the area, centred outside it, their rims passing just inside or just
-// outside its edges or covering it whole.
-std::vector<Body> giantsAround(double width, double height) {
-    std::vector<Body> disks;
-    for (const double r : {1000.0, 1.0e5}) {
-        for (const double gap : {-1.5, -0.5, 0.3, 1.2, 2.5}) {
-            disks.push_back(ballAt(-r - gap, height / 2, r));
-            disks.push_back(ballAt(width + r + gap, height / 3, r));
-            disks.push_back(ballAt(width / 2, -r - gap, r));
-            disks.push_back(ballAt(width / 3, height + r + gap, r));
-        }
-    }
-    disks.push_back(ballAt(width / 2, height / 2, 5 * (width + height)));  // covers everything
-    return disks;
-}
-
-class CullingTest : public GlWindowTest {
-protected:
-    std::vector<unsigned char> readFrame(int width, int height) {
-        std::vector<unsigned char> frame(std::size_t(width) * std::size_t(height) * 4);
-        glReadBuffer(GL_BACK);
-        glPixelStorei(GL_PACK_ALIGNMENT, 1);
-        glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, frame.data());
-        return frame;
-    }
-
-    static std::vector<float> currentColour() {
-        std::vector<float> c(4);
-        glGetFloatv(GL_CURRENT_COLOR, c.data());
-        return c;
-    }
-};
+using CullingTest = GlWindowTest;
 
 TEST_F(CullingTest, SkippingDisksOutsideTheViewportChangesNoPixel) {
     struct Row {
@@ -112,21 +57,9 @@ TEST_F(CullingTest, SkippingDisksOutsideTheViewportChangesNoPixel) {
         const auto full = readFrame(row.windowWidth, row.windowHeight);
         EXPECT_EQ(currentColour(), culledColour);
 
-        std::size_t differing = 0, firstDiffering = 0;
-        for (std::size_t p = 0; p < full.size(); p += 4)
-            if (std::equal(&full[p], &full[p] + 3, &culled[p]) == false && differing++ == 0) firstDiffering = p / 4;
-        EXPECT_EQ(differing, 0u) << "first at x " << firstDiffering % std::size_t(row.windowWidth) << ", y "
-                                 << firstDiffering / std::size_t(row.windowWidth) << ": " << int(full[4 * firstDiffering]) << " "
-                                 << int(full[4 * firstDiffering + 1]) << " " << int(full[4 * firstDiffering + 2])
-                                 << " drawn " << int(culled[4 * firstDiffering]) << " "
-                                 << int(culled[4 * firstDiffering + 1]) << " " << int(culled[4 * firstDiffering + 2]);
-        // The fixture shows something of the disks at all: not a blank frame against a blank.
-        std::size_t lit = 0;
-        for (std::size_t p = 0; p < full.size(); p += 4) lit += full[p + 1] == 255;
-        EXPECT_GT(lit, 0u);
-        releaseGl(window, gl);
-        platform::destroyWindow(window);
-        window = platform::Window{};
+        EXPECT_EQ(frameDifference(full, culled, row.windowWidth), "");
+        EXPECT_GT(greenPixels(full), 0u);
+        close();
     }
 }
 
