@@ -34,6 +34,13 @@ inline const BenchWorld benchWorlds[] = {
     {"balls100000", "_W 12000 _H 9000 _cnt_pel 0 _cnt_balls 100000 _RB 6"},
 };
 
+// The bench world of that name; it must be one of benchWorlds.
+inline const BenchWorld& benchWorldNamed(const std::string& name) {
+    for (const BenchWorld& w : benchWorlds)
+        if (name == w.name) return w;
+    return benchWorlds[0];
+}
+
 inline void setBenchConstants(const char* ini) {
     constants = Constants{};
     std::istringstream in(ini);

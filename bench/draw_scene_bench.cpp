@@ -104,10 +104,8 @@ BENCHMARK(BM_DrawScene)->Args({2, 20, 2})->Args({10, 40, 20})->Args({20, 100, 50
 
 // One frame of the largest step benchmark world, spread out by the same warm-up ticks.
 void BM_DrawBalls10000(benchmark::State& state) {
-    const BenchWorld* bench = nullptr;
-    for (const BenchWorld& w : benchWorlds)
-        if (std::string(w.name) == "balls10000") bench = &w;
-    Stage stage(bench->ini, warmUpTicks);
+    const BenchWorld& bench = benchWorldNamed("balls10000");
+    Stage stage(bench.ini, bench.warmTicks);
     timeFrames(state, stage);
 }
 BENCHMARK(BM_DrawBalls10000)->Unit(benchmark::kMillisecond);
@@ -115,10 +113,8 @@ BENCHMARK(BM_DrawBalls10000)->Unit(benchmark::kMillisecond);
 // The same world settled into its pile along the floor, about 2000 disks inside the window:
 // the crowded frame of that world. Stepping it there takes some seconds.
 void BM_DrawBalls10000Settled(benchmark::State& state) {
-    const BenchWorld* bench = nullptr;
-    for (const BenchWorld& w : benchWorlds)
-        if (std::string(w.name) == "balls10000") bench = &w;
-    Stage stage(bench->ini, 300);
+    const BenchWorld& bench = benchWorldNamed("balls10000pile");
+    Stage stage(bench.ini, bench.warmTicks);
     timeFrames(state, stage);
     std::size_t shown = 0;
     const VisibleArea area = viewportArea();
