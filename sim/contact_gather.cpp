@@ -1,0 +1,152 @@
+// Each body's touching partners, found in the grid's cells, and its contact sum, added in
+// the order of the all-pairs pass: the gather of the contact pass over a built grid.
+
+#include <algorithm>
+#include <cmath>
+
+#include "sim/broad_phase.h"
+#include "sim/pair_law.h"
+
+namespace pelvanto {
+
+namespace {
+
+// Lists of touching bodies up to this length are sorted by ranks.
+constexpr std::size_t rankSortMax = 16;
+
+// Sorts a list of distinct keys ascending. A short one goes by ranks, each key counting the
+// keys below it: no branch depends on the keys, where an insertion sort mispredicts on most.
+inline void sortKeys(std::uint64_t* first, std::uint64_t* last) {
+    const std::size_t m = std::size_t(last - first);
+    if (m > rankSortMax) {
+        std::sort(first, last);
+        return;
+    }
+    std::uint64_t keys[rankSortMax];
+    for (std::size_t i = 0; i < m; ++i) keys[i] = first[i];
+    for (std::size_t i = 0; i < m; ++i) {
+        std::size_t rank = 0;
+        for (std::size_t j = 0; j < m; ++j) rank += std::size_t(keys[j] < keys[i]);
+        first[rank] = keys[i];
+    }
+}
+
+}  // namespace
+
+inline ContactState ContactGrid::stateAt(std::uint32_t p) const {
+    const Entry& e = byCell_[p];
+    const ColdEntry& cold = byCellCold_[p];
+    return {{e.x, e.y, cold.z}, cold.velX, cold.velY, e.radius};
+}
+
+template <bool laterOnly>
+std::size_t ContactGrid::collectTouching(std::uint32_t i, double sx, double sy, double sr, Place cell,
+                                         std::uint64_t* out) const {
+    // A small body's partners lie in the cells next to its own; a big one's up to its reach.
+    std::uint32_t reach = 1;
+    if (std::fabs(sr) > grid_.smallRadius) {
+        const double cells = (std::fabs(sr) + grid_.smallRadius) * grid_.inverseWidth + 2;
+        const std::uint32_t most = std::max(grid_.columns, grid_.rows);
+        reach = cells < double(most) ? std::uint32_t(cells) : most;
+    }
+    std::size_t m = collectInCells<laterOnly>(i, sx, sy, sr, cell, reach, out, 0);
+    m = collectBig<laterOnly>(i, sx, sy, sr, out, m);
+    // By body index, which is the order of the all-pairs pass. Most bodies touch one or none.
+    if (m > 1) sortKeys(out, out + m);
+    return m;
+}
+
+template <bool laterOnly>
+inline std::size_t ContactGrid::testCandidate(std::uint32_t i, double sx, double sy, double sr, std::uint32_t p,
+                                              std::uint64_t* out, std::size_t m) const {
+    const Entry& e = byCell_[p];
+    // The overlap test of computePairContact, term by term: equal sums, equal squares.
+    const double s = sr + e.radius;
+    const double ex = e.x - sx;
+    const double ey = e.y - sy;
+    const bool touches = s * s > ex * ex + ey * ey;
+    // Written always, kept only when it counts: no branch to mispredict. `out` has room for
+    // every other body, so the one extra write stays inside it.
+    out[m] = (std::uint64_t(e.body) << 32) | p;
+    return m + std::size_t(touches & (laterOnly ? e.body > i : e.body != i));
+}
+
+template <bool laterOnly>
+std::size_t ContactGrid::collectInCells(std::uint32_t i, double sx, double sy, double sr, Place cell,
+                                        std::uint32_t reach, std::uint64_t* out, std::size_t m) const {
+    const std::uint32_t left = cell.column > reach ? cell.column - reach : 0;
+    const std::uint32_t right = std::min(cell.column + reach, grid_.columns - 1);
+    const std::uint32_t bottom = cell.row > reach ? cell.row - reach : 0;
+    const std::uint32_t top = std::min(cell.row + reach, grid_.rows - 1);
+    for (std::uint32_t row = bottom; row <= top; ++row) {
+        // The cells of a row are contiguous in cell order.
+        const std::uint32_t first = cellEnd_[row * grid_.columns + left];
+        const std::uint32_t last = cellEnd_[row * grid_.columns + right + 1];
+        for (std::uint32_t p = first; p < last; ++p) m = testCandidate<laterOnly>(i, sx, sy, sr, p, out, m);
+    }
+    return m;
+}
+
+template <bool laterOnly>
+std::size_t ContactGrid::collectBig(std::uint32_t i, double sx, double sy, double sr, std::uint64_t* out,
+                                    std::size_t m) const {
+    for (std::uint32_t p = smallInGrid_; p < inGrid_; ++p) m = testCandidate<laterOnly>(i, sx, sy, sr, p, out, m);
+    return m;
+}
+
+std::size_t ContactGrid::findTouching(std::uint32_t i, bool laterOnly, std::uint32_t* out) const {
+    std::vector<std::uint64_t> keys(placeOf_.size() + 1);
+    if (cellOf_[i] == noCell) return 0;
+    const Body& b = *(*bodies_)[i];
+    const std::size_t m = laterOnly ? collectTouching<true>(i, b.pos.x, b.pos.y, b.radius, placeOf_[i], keys.data())
+                                    : collectTouching<false>(i, b.pos.x, b.pos.y, b.radius, placeOf_[i], keys.data());
+    for (std::size_t t = 0; t < m; ++t) out[t] = std::uint32_t(keys[t] >> 32);
+    return m;
+}
+
+void ContactGrid::gatherOne(const Box& box, const ContactLaw& law, std::uint32_t p, const std::uint64_t* keys,
+                            std::size_t m) {
+    const std::uint32_t k = byCell_[p].body;
+    const ContactState own = stateAt(p);
+    Vector3 force = byCellCold_[p].force;
+    PairContact c;
+    std::size_t t = 0;
+    // Earlier bodies took the role of a in the all-pairs pass, with this body as b.
+    for (; t < m && std::uint32_t(keys[t] >> 32) < k; ++t)
+        if (computePairContact(stateAt(std::uint32_t(keys[t])), own, law, c)) addPairContactToB(force, c);
+    applyWallContact(own, force, box, law);
+    for (; t < m; ++t)
+        if (computePairContact(own, stateAt(std::uint32_t(keys[t])), law, c)) addPairContactToA(force, c);
+    // Back where the body was staged: in its part's run, for its part to take. Field by
+    // field, for the same reason as the staging.
+    Sum& sum = sums_[byCell_[p].slot];
+    sum.force.x = force.x;
+    sum.force.y = force.y;
+    sum.force.z = force.z;
+    sum.body = k;
+}
+
+void ContactGrid::gatherBand(const Box& box, int band, std::uint64_t* scratch) {
+    const ContactLaw law = contactLawOf();
+    const auto gather = [&](std::uint32_t p) {
+        const Entry& self = byCell_[p];
+        const ColdEntry& cold = byCellCold_[p];
+        const std::size_t m =
+            collectTouching<false>(self.body, self.x, self.y, self.radius, {cold.column, cold.row}, scratch);
+        gatherOne(box, law, p, scratch, m);
+    };
+    for (std::uint32_t p = bandStart_[std::size_t(band)]; p < bandStart_[std::size_t(band) + 1]; ++p) gather(p);
+    // The big bodies shared out among the bands.
+    const std::uint32_t parts = std::uint32_t(partBounds_.size());
+    for (std::uint32_t p = smallInGrid_ + std::uint32_t(band); p < inGrid_; p += parts) gather(p);
+}
+
+void applyContactsGrid(const Box& box, const std::vector<Body*>& bodies, ContactGrid& grid) {
+    // Grown once per size of world, then reused.
+    thread_local std::vector<std::uint64_t> scratch;
+    scratch.resize(bodies.size() + 1);
+    for (int band = 0; band < grid.parts(); ++band) grid.gatherBand(box, band, scratch.data());
+    for (int part = 0; part < grid.parts(); ++part) grid.applySums(part, box);
+}
+
+}  // namespace pelvanto
