@@ -86,6 +86,7 @@ void ContactGrid::reserveFor(std::size_t n, int parts) {
     groupEnd_.assign(p * bandStride_, 0);
     bandStart_.assign(p + 1, 0);
     bandFirstRow_.assign(p + 1, 0);
+    bandOfRow_.reserve(cellEnd_.size());
     geometryReady_ = nextReady_ = false;
 }
 
@@ -97,9 +98,13 @@ inline void ContactGrid::locate(const Body& body, Place& place, std::uint32_t& c
     cell = place.row * grid_.columns + place.column;
 }
 
-inline std::uint32_t ContactGrid::bandOf(std::uint32_t row) const {
-    const std::uint32_t* first = bandFirstRow_.data() + 1;
-    return std::uint32_t(std::upper_bound(first, first + partBounds_.size() - 1, row) - first);
+inline std::uint32_t ContactGrid::bandOf(std::uint32_t row) const { return bandOfRow_[row]; }
+
+void ContactGrid::fillBandOfRow() {
+    // Never more rows than cells, which reserveFor made room for: no allocation.
+    bandOfRow_.resize(grid_.rows);
+    for (std::size_t b = 0; b + 1 < bandFirstRow_.size(); ++b)
+        std::fill(bandOfRow_.begin() + bandFirstRow_[b], bandOfRow_.begin() + bandFirstRow_[b + 1], std::uint32_t(b));
 }
 
 template <typename F>
@@ -233,6 +238,7 @@ bool ContactGrid::placeParts(const Box& box) {
         // and the bands split evenly by rows. Rare, so on the calling thread.
         chooseCells(box, all, grid_);
         for (std::size_t b = 0; b <= parts; ++b) bandFirstRow_[b] = std::uint32_t(grid_.rows * b / parts);
+        fillBandOfRow();
         geometryReady_ = true;
         for (std::size_t part = 0; part < parts; ++part) stagePart(int(part));
     }
@@ -295,8 +301,8 @@ void ContactGrid::beginBuild(const std::vector<Body*>& bodies) {
     geometryReady_ = nextReady_;
     if (!nextReady_) return;
     grid_ = next_;
-    // Bands of about equal bodies, from where the last build's bodies lay: the y of the body
-    // that opened each band's share, in its new row.
+    // Bands of about equal bodies, from where the last build's bodies lay: the row of the body
+    // that opened each band's share, in the new cells.
     const std::size_t parts = partBounds_.size();
     for (std::size_t b = 1; b < parts; ++b) {
         std::uint32_t row = std::uint32_t(grid_.rows * b / parts);
@@ -308,6 +314,7 @@ void ContactGrid::beginBuild(const std::vector<Body*>& bodies) {
         bandFirstRow_[b] = std::max(bandFirstRow_[b - 1], row);
     }
     bandFirstRow_[parts] = grid_.rows;
+    fillBandOfRow();
 }
 
 bool ContactGrid::build(const Box& box, const std::vector<Body*>& bodies) {

@@ -126,6 +126,7 @@ private:
     void locate(const Body& body, Place& place, std::uint32_t& cell) const;
     // The band of rows a row belongs to.
     std::uint32_t bandOf(std::uint32_t row) const;
+    void fillBandOfRow();
     void stagePart(int part);
     template <typename F>
     void eachOfPart(int part, F f) const;
@@ -175,6 +176,8 @@ private:
     // Band b holds rows [bandFirstRow_[b], bandFirstRow_[b + 1]); chosen from where the bodies
     // lay at the last build, so that each band holds about as many bodies.
     std::vector<std::uint32_t> bandFirstRow_;
+    // The band of each row, from bandFirstRow_.
+    std::vector<std::uint32_t> bandOfRow_;
     Geometry grid_;
     bool geometryReady_ = false;
     // Chosen from the bodies of the last build: the next one sorts them into these cells while
