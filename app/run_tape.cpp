@@ -35,6 +35,7 @@ std::uint32_t RunTape::seed(const AppOptions& options) const {
 }
 
 bool RunTape::start(const AppOptions& options, World& world, std::uint32_t seed) {
+    keepsWholeTick = options.finalStatePath.has_value();
     if (options.recordPath) {
         std::string error;
         // Recording into the file being replayed would empty it before the replay ends.
@@ -94,6 +95,7 @@ void RunTape::detach(const char* why) {
 }
 
 void RunTape::beforeStep(const World& world) {
+    if (keepsWholeTick) captureWorldState(world, lastWholeTick);
     // A replay file holds one set of constants for the whole run.
     if (writer.isOpen() && !sameConstants(constants, recordedConstants))
         detach("a constant changed in the panel, which a replay file cannot hold");
@@ -118,13 +120,12 @@ bool RunTape::end(const World& world, const AppOptions& options) {
         std::fprintf(stderr, "pelvanto: --record: %s\n", error.c_str());
         ok = false;
     }
-    if (options.finalStatePath && stepCutShort) {
-        std::fprintf(stderr, "pelvanto: --final-state: a quit signal cut tick %llu short; %s is not written\n",
-                     static_cast<unsigned long long>(ticks + 1), options.finalStatePath->c_str());
-        ok = false;
-    } else if (options.finalStatePath) {
+    if (options.finalStatePath) {
+        // A step cut short leaves no whole tick in the World: the state before it is the last.
+        WorldState now;
+        if (!stepCutShort) captureWorldState(world, now);
         std::FILE* out = std::fopen(options.finalStatePath->c_str(), "w");
-        bool written = out && writeWorldState(out, world);
+        bool written = out && writeWorldState(out, stepCutShort ? lastWholeTick : now);
         int why = errno;
         if (out && std::fclose(out) != 0 && written) {
             written = false;

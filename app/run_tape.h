@@ -10,6 +10,7 @@
 
 #include "app/options.h"
 #include "replay/replay_file.h"
+#include "replay/world_state.h"
 #include "sim/world.h"
 
 namespace pelvanto {
@@ -39,7 +40,8 @@ public:
     // the recording ends at the ticks done, saying `why`, and a replay goes on live.
     void detach(const char* why);
     // A quit signal stopped the tick's step between substeps: the World holds no whole tick,
-    // so no final state is written; the recording ends at the ticks that were whole.
+    // so the final state is the one before that step; the recording ends at the ticks that
+    // were whole.
     void cutShort() { stepCutShort = true; }
     // When the program ends: the end line and the final state. False when writing failed,
     // also earlier in the run.
@@ -53,6 +55,9 @@ private:
     std::optional<Recording> recording;
     bool replaying = false;
     bool stepCutShort = false;
+    // With --final-state, the bodies before each step: the last whole tick's, if a step is cut.
+    bool keepsWholeTick = false;
+    WorldState lastWholeTick;
     bool writeFailed = false;  // the recording stopped on a failed write
     std::size_t nextEvent = 0;
     std::uint64_t ticks = 0;

@@ -14,6 +14,7 @@
 #include <iterator>
 
 #include "app/options.h"
+#include "app/run_tape.h"
 #include "image/png_file.h"
 #include "replay/replay_file.h"
 #include "replay/world_state.h"
@@ -189,6 +190,37 @@ TEST_F(ReplayWindowTest, AQuitSignalStartsNoTickAndTheRecordingEndsAtTheLastWhol
     std::string want;
     for (int c; (c = std::fgetc(text)) != EOF;) want += static_cast<char>(c);
     std::fclose(text);
+    std::ifstream state(*appOptions.finalStatePath);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(state), {}), want);
+}
+
+// A quit signal that stops a step between substeps: the final state is the last whole tick's,
+// the one its recording replays to, and the run is a success.
+TEST_F(ReplayWindowTest, AStepCutShortLeavesTheFinalStateOfTheLastWholeTick) {
+    constants._cnt_pel = 1;
+    constants._cnt_nodes = 5;
+    constants._cnt_balls = 2;
+    appOptions.finalStatePath = (folder / "cut.state").string();
+    World world;
+    world.build(4);
+    RunTape tape;
+    ASSERT_TRUE(tape.start(appOptions, world, 4));
+    for (int t = 0; t < 2; ++t) {
+        tape.beforeStep(world);
+        world.step();
+        tape.afterStep(world);
+    }
+    std::FILE* text = std::tmpfile();
+    ASSERT_TRUE(writeWorldState(text, world));
+    std::rewind(text);
+    std::string want;
+    for (int c; (c = std::fgetc(text)) != EOF;) want += static_cast<char>(c);
+    std::fclose(text);
+    // The third tick's step stops after 7 of its substeps.
+    tape.beforeStep(world);
+    for (int s = 0; s < 7; ++s) runSubstep(world);
+    tape.cutShort();
+    EXPECT_TRUE(tape.end(world, appOptions));
     std::ifstream state(*appOptions.finalStatePath);
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(state), {}), want);
 }
