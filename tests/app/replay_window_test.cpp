@@ -26,6 +26,22 @@ namespace {
 
 using platform::MessageType;
 
+// The world's state as pelvanto-sim prints it.
+std::string stateText(const World& world) {
+    std::FILE* text = std::tmpfile();
+    writeWorldState(text, world);
+    std::rewind(text);
+    std::string out;
+    for (int c; (c = std::fgetc(text)) != EOF;) out += static_cast<char>(c);
+    std::fclose(text);
+    return out;
+}
+
+std::string fileText(const std::string& path) {
+    std::ifstream in(path);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
 // The options are process-wide; each test starts and ends with none.
 class ReplayWindowTest : public ShellTest {
 protected:
@@ -184,14 +200,7 @@ TEST_F(ReplayWindowTest, AQuitSignalStartsNoTickAndTheRecordingEndsAtTheLastWhol
     World expected;
     expected.build(12);
     for (int t = 0; t < 3; ++t) expected.step();
-    std::FILE* text = std::tmpfile();
-    ASSERT_TRUE(writeWorldState(text, expected));
-    std::rewind(text);
-    std::string want;
-    for (int c; (c = std::fgetc(text)) != EOF;) want += static_cast<char>(c);
-    std::fclose(text);
-    std::ifstream state(*appOptions.finalStatePath);
-    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(state), {}), want);
+    EXPECT_EQ(fileText(*appOptions.finalStatePath), stateText(expected));
 }
 
 // A quit signal that stops a step between substeps: the final state is the last whole tick's,
@@ -210,19 +219,13 @@ TEST_F(ReplayWindowTest, AStepCutShortLeavesTheFinalStateOfTheLastWholeTick) {
         world.step();
         tape.afterStep(world);
     }
-    std::FILE* text = std::tmpfile();
-    ASSERT_TRUE(writeWorldState(text, world));
-    std::rewind(text);
-    std::string want;
-    for (int c; (c = std::fgetc(text)) != EOF;) want += static_cast<char>(c);
-    std::fclose(text);
+    const std::string want = stateText(world);
     // The third tick's step stops after 7 of its substeps.
     tape.beforeStep(world);
     for (int s = 0; s < 7; ++s) runSubstep(world);
     tape.cutShort();
     EXPECT_TRUE(tape.end(world, appOptions));
-    std::ifstream state(*appOptions.finalStatePath);
-    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(state), {}), want);
+    EXPECT_EQ(fileText(*appOptions.finalStatePath), want);
 }
 
 // A recording that cannot be written to the end is a failure of the run, not a success.
