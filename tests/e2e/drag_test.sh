@@ -25,7 +25,7 @@ for step in 1 2 3 4 5 6 7 8; do
 done
 sleep 1
 read -r x1 y1 < <(ball)
-near "$x1" "$y1" 400 200 12 || fail "the dragged ball is at $x1,$y1, not near the mouse at 400,200"
+near "$x1" "$y1" 400 200 12 || fail "the dragged ball is at $x1,$y1 (pressed where it rested, $x,$y), not near the mouse at 400,200"
 
 # Beyond the right edge the mouse stays captured: the ball goes as far as the wall lets it.
 xdotool mousemove --window "$wid" 900 150
