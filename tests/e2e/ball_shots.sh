@@ -18,12 +18,14 @@ near() {  # near X Y WANT_X WANT_Y TOLERANCE
 }
 
 # Waits up to 10 s for the ball to rest on the floor: its centre within 40 pixels of the
-# floor and still a third of a second later.
+# floor and still in three shots a third of a second apart (two alike can be one frame of a
+# program that a loaded machine has not let draw).
 on_floor() {
-  local bx by px=-100 py=-100
+  local bx by px=-100 py=-100 still=0
   for _ in $(seq 30); do
     read -r bx by < <(ball)
-    if [ "$by" -gt 552 ] && near "$bx" "$by" "$px" "$py" 1; then echo "$bx $by"; return 0; fi
+    if [ "$by" -gt 552 ] && near "$bx" "$by" "$px" "$py" 1; then still=$((still + 1)); else still=0; fi
+    if [ "$still" -ge 2 ]; then echo "$bx $by"; return 0; fi
     px=$bx py=$by
     sleep 0.33
   done
