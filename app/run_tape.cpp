@@ -121,11 +121,9 @@ bool RunTape::end(const World& world, const AppOptions& options) {
         ok = false;
     }
     if (options.finalStatePath) {
-        // A step cut short leaves no whole tick in the World: the state before it is the last.
-        WorldState now;
-        if (!stepCutShort) captureWorldState(world, now);
         std::FILE* out = std::fopen(options.finalStatePath->c_str(), "w");
-        bool written = out && writeWorldState(out, stepCutShort ? lastWholeTick : now);
+        // A step cut short leaves no whole tick in the World: the state before it is the last.
+        bool written = out && (stepCutShort ? writeWorldState(out, lastWholeTick) : writeWorldState(out, world));
         int why = errno;
         if (out && std::fclose(out) != 0 && written) {
             written = false;

@@ -12,7 +12,6 @@
 
 #include "sim/broad_phase.h"
 #include "sim/pair_law.h"
-#include "sim/step_pool.h"
 
 #include <algorithm>
 #include <cmath>

@@ -23,7 +23,6 @@ struct ContactState {
     double velY = 0;
     double radius = 0;
 };
-inline ContactState contactStateOf(const Body& b) { return {b.pos, b.vel.x, b.vel.y, b.radius}; }
 
 // The coefficients of the laws, read from the constants once per pass. friction is
 // _kVx * _kVx, the factor the laws start their products with.
