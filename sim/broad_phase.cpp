@@ -72,10 +72,10 @@ void ContactGrid::reserveFor(std::size_t n, int parts) {
     placeOf_.resize(n);
     cellOf_.resize(n);
     staged_.resize(n);
-    stagedCold_.resize(n);
     byCell_.resize(n);
-    byCellCold_.resize(n);
-    sums_.resize(n);
+    byCellMotion_.resize(n);
+    motionOf_.resize(n);
+    forceOf_.resize(n);
     cellEnd_.assign(cellsPerBody * n + extraCells + 1, 0);
     partBounds_.assign(p, Bounds());
     partRanges_.assign(p, PartRanges());
@@ -119,6 +119,8 @@ void ContactGrid::copyPart(const std::vector<Body*>& bodies, int part, PartRange
     eachOfPart(part, [&](std::size_t i) {
         const Body& body = *bodies[i];
         const double x = body.pos.x, y = body.pos.y, r = body.radius;
+        motionOf_[i] = {body.pos.z, body.vel.x, body.vel.y};
+        forceOf_[i] = body.force;
         // A body with a coordinate that is not finite, or a NaN radius, touches nothing.
         if (!(std::isfinite(x) && std::isfinite(y) && !std::isnan(r))) {
             cellOf_[i] = noCell;
@@ -165,22 +167,14 @@ void ContactGrid::stagePart(int part) {
     // Each group's start becomes its end as it fills.
     eachOfPart(part, [&](std::size_t i) {
         if (cellOf_[i] == noCell) return;
-        const std::uint32_t s = end[groupOf(i)]++;
         // Field by field: a whole-record copy is assembled on the stack and stalls the store.
         const Body& body = *bodies[i];
-        Entry& e = staged_[s];
+        Entry& e = staged_[end[groupOf(i)]++];
         e.x = body.pos.x;
         e.y = body.pos.y;
         e.radius = body.radius;
         e.body = std::uint32_t(i);
-        e.slot = s;
-        ColdEntry& cold = stagedCold_[s];
-        cold.z = body.pos.z;
-        cold.velX = body.vel.x;
-        cold.velY = body.vel.y;
-        cold.force = body.force;
-        cold.column = placeOf_[i].column;
-        cold.row = placeOf_[i].row;
+        e.cell = cellOf_[i];
     });
 }
 
@@ -252,8 +246,8 @@ bool ContactGrid::placeParts(const Box& box) {
     for (std::size_t part = 0; part < parts; ++part) {
         const std::size_t k = part * bandStride_ + parts;
         for (std::uint32_t s = groupEnd_[k] - bandCount_[k]; s < groupEnd_[k]; ++s) {
-            byCell_[start] = staged_[s];
-            byCellCold_[start++] = stagedCold_[s];
+            byCellMotion_[start] = motionOf_[staged_[s].body];
+            byCell_[start++] = staged_[s];
         }
     }
     // The next build takes its cells from these bodies, which will have moved only a little.
@@ -268,7 +262,7 @@ inline void ContactGrid::eachStaged(int band, F f) const {
         const std::size_t k = part * bandStride_ + std::size_t(band);
         // A group ends where it was filled to and began its count before.
         const std::uint32_t last = groupEnd_[k], first = last - bandCount_[k];
-        for (std::uint32_t s = first; s < last; ++s) f(staged_[s], stagedCold_[s]);
+        for (std::uint32_t s = first; s < last; ++s) f(staged_[s]);
     }
 }
 
@@ -280,7 +274,7 @@ void ContactGrid::sortPart(int band) {
     const std::uint32_t hi = bandFirstRow_[std::size_t(band) + 1] * columns;
     std::uint32_t* ends = cellEnd_.data() + 1;
     std::fill(ends + lo, ends + hi, 0u);
-    eachStaged(band, [&](const Entry&, const ColdEntry& e) { ++ends[e.row * columns + e.column]; });
+    eachStaged(band, [&](const Entry& e) { ++ends[e.cell]; });
     std::uint32_t running = bandStart_[std::size_t(band)];
     for (std::uint32_t c = lo; c < hi; ++c) {
         const std::uint32_t count = ends[c];
@@ -288,10 +282,11 @@ void ContactGrid::sortPart(int band) {
         running += count;
     }
     // Each cell's start becomes its end as it fills.
-    eachStaged(band, [&](const Entry& e, const ColdEntry& cold) {
-        const std::uint32_t p = ends[cold.row * columns + cold.column]++;
+    // A group's bodies come in ascending index, so their motions are read in that order.
+    eachStaged(band, [&](const Entry& e) {
+        const std::uint32_t p = ends[e.cell]++;
         byCell_[p] = e;
-        byCellCold_[p] = cold;
+        byCellMotion_[p] = motionOf_[e.body];
     });
 }
 
@@ -329,20 +324,15 @@ bool ContactGrid::build(const Box& box, const std::vector<Body*>& bodies) {
 
 void ContactGrid::applySums(int part, const Box& box, void (*then)(Body&)) const {
     const std::vector<Body*>& bodies = *bodies_;
-    const std::size_t parts = partBounds_.size();
-    for (std::size_t band = 0; band <= parts; ++band) {
-        const std::size_t k = std::size_t(part) * bandStride_ + band;
-        for (std::uint32_t s = groupEnd_[k] - bandCount_[k]; s < groupEnd_[k]; ++s) {
-            Body& body = *bodies[sums_[s].body];
-            body.force = sums_[s].force;
-            if (then) then(body);
-        }
-    }
-    // The bodies outside the grid meet only walls.
+    const ContactLaw law = contactLawOf();
     eachOfPart(part, [&](std::size_t i) {
-        if (cellOf_[i] != noCell) return;
-        applyWallContact(*bodies[i], bodies[i]->force, box, contactLawOf());
-        if (then) then(*bodies[i]);
+        Body& body = *bodies[i];
+        // A body outside the grid meets only walls.
+        if (cellOf_[i] == noCell)
+            applyWallContact(body, body.force, box, law);
+        else
+            body.force = forceOf_[i];
+        if (then) then(body);
     });
 }
 

@@ -11,8 +11,8 @@
 // The grid is built and used in parts, which threads may run at once: each part copies its
 // bodies into compact records, grouped by band of rows (copyPart); the caller places the
 // groups (placeParts); each band sorts its records into their cells (sortPart) and gathers
-// their sums (gatherBand), which go back to the parts (applySums). What moves between the
-// threads moves in runs. With one part it is the serial pass: the same path on any number of
+// their sums (gatherBand) into an array by body index, which each part then takes for its own
+// bodies (applySums). With one part it is the serial pass: the same path on any number of
 // threads.
 
 #include <cstddef>
@@ -78,22 +78,15 @@ private:
     static constexpr std::size_t bigMax = 16;
     static constexpr double bigRatio = 2;
 
-    // What the overlap test reads of a body, two to a cache line.
+    // What the overlap test reads of a body, two to a cache line: all that the grid moves.
     struct Entry {
         double x, y, radius;
         std::uint32_t body;  // index in the bodies list
-        std::uint32_t slot;  // where it was staged, and where its sum goes back
+        std::uint32_t cell;
     };
-    // The rest of what the contacts read of it, for the pairs that touch, and the sum they
-    // add to.
-    struct ColdEntry {
+    // The rest of what the contacts read of a body, for the pairs that touch, by body index.
+    struct Motion {
         double z, velX, velY;
-        Vector3 force;
-        std::uint32_t column, row;  // of its cell
-    };
-    struct Sum {
-        Vector3 force;
-        std::uint32_t body;
     };
     struct Place {
         std::uint32_t column, row;
@@ -148,8 +141,8 @@ private:
                               std::size_t m) const;
     template <bool laterOnly>
     std::size_t collectBig(std::uint32_t i, double x, double y, double r, std::uint64_t* out, std::size_t m) const;
-    // Adds to the record at byCell_[p] what its touching bodies `keys` (ascending) and its walls
-    // add, in the all-pairs order, and writes the sum back for its part.
+    // Adds to the force of the body at byCell_[p] what its touching bodies `keys` (ascending)
+    // and its walls add, in the all-pairs order.
     void gatherOne(const Box& box, const ContactLaw& law, std::uint32_t p, const std::uint64_t* keys, std::size_t m);
 
     const std::vector<Body*>* bodies_ = nullptr;  // of the build under way; non-owning
@@ -162,17 +155,19 @@ private:
     // groupEnd_[part * bandStride_ + band] and holds bandCount_ of that index. Each part's row
     // lies on cache lines of its own.
     std::vector<Entry> staged_;
-    std::vector<ColdEntry> stagedCold_;
     std::vector<std::uint32_t> bandCount_, groupEnd_;
     std::size_t bandStride_ = 16;
     // The records in cell order, row by row: cell c holds byCell_[cellEnd_[c], cellEnd_[c + 1]);
     // band b holds [bandStart_[b], bandStart_[b + 1]); the big bodies follow, from smallInGrid_
     // to inGrid_. Each part stages its big bodies as a group after its bands'.
     std::vector<Entry> byCell_;
-    std::vector<ColdEntry> byCellCold_;
+    std::vector<Motion> byCellMotion_;
     std::vector<std::uint32_t> cellEnd_, bandStart_;
-    // The finished sums, at the records' staging slots.
-    std::vector<Sum> sums_;
+    // Each body's motion and force, copied with the body (the motion then goes along with its
+    // record into the cells); the force then takes the finished sum, which only the body's own
+    // gather writes.
+    std::vector<Motion> motionOf_;
+    std::vector<Vector3> forceOf_;
     // Band b holds rows [bandFirstRow_[b], bandFirstRow_[b + 1]); chosen from where the bodies
     // lay at the last build, so that each band holds about as many bodies.
     std::vector<std::uint32_t> bandFirstRow_;

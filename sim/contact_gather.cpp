@@ -13,6 +13,8 @@ namespace {
 
 // Lists of touching bodies up to this length are sorted by ranks.
 constexpr std::size_t rankSortMax = 16;
+// How many records ahead the gather asks for the lines it reads by body index.
+constexpr std::uint32_t prefetchAhead = 8;
 
 // Sorts a list of distinct keys ascending. A short one goes by ranks, each key counting the
 // keys below it: no branch depends on the keys, where an insertion sort mispredicts on most.
@@ -35,8 +37,8 @@ inline void sortKeys(std::uint64_t* first, std::uint64_t* last) {
 
 inline ContactState ContactGrid::stateAt(std::uint32_t p) const {
     const Entry& e = byCell_[p];
-    const ColdEntry& cold = byCellCold_[p];
-    return {{e.x, e.y, cold.z}, cold.velX, cold.velY, e.radius};
+    const Motion& motion = byCellMotion_[p];
+    return {{e.x, e.y, motion.z}, motion.velX, motion.velY, e.radius};
 }
 
 template <bool laterOnly>
@@ -106,9 +108,15 @@ std::size_t ContactGrid::findTouching(std::uint32_t i, bool laterOnly, std::uint
 
 void ContactGrid::gatherOne(const Box& box, const ContactLaw& law, std::uint32_t p, const std::uint64_t* keys,
                             std::size_t m) {
-    const std::uint32_t k = byCell_[p].body;
+    const Entry& self = byCell_[p];
+    // Nothing touches it and it is clear of the walls (the wall law's own tests): its force
+    // stays as copied. Most bodies of a world in flight.
+    if (m == 0 && !(self.x < self.radius || self.x > box.boxW - self.radius || self.y < self.radius ||
+                    self.y > box.boxH - self.radius))
+        return;
+    const std::uint32_t k = self.body;
     const ContactState own = stateAt(p);
-    Vector3 force = byCellCold_[p].force;
+    Vector3 force = forceOf_[k];
     PairContact c;
     std::size_t t = 0;
     // Earlier bodies took the role of a in the all-pairs pass, with this body as b.
@@ -117,25 +125,27 @@ void ContactGrid::gatherOne(const Box& box, const ContactLaw& law, std::uint32_t
     applyWallContact(own, force, box, law);
     for (; t < m; ++t)
         if (computePairContact(own, stateAt(std::uint32_t(keys[t])), law, c)) addPairContactToA(force, c);
-    // Back where the body was staged: in its part's run, for its part to take. Field by
-    // field, for the same reason as the staging.
-    Sum& sum = sums_[byCell_[p].slot];
-    sum.force.x = force.x;
-    sum.force.y = force.y;
-    sum.force.z = force.z;
-    sum.body = k;
+    forceOf_[k] = force;
 }
 
 void ContactGrid::gatherBand(const Box& box, int band, std::uint64_t* scratch) {
     const ContactLaw law = contactLawOf();
     const auto gather = [&](std::uint32_t p) {
         const Entry& self = byCell_[p];
-        const ColdEntry& cold = byCellCold_[p];
         const std::size_t m =
-            collectTouching<false>(self.body, self.x, self.y, self.radius, {cold.column, cold.row}, scratch);
+            collectTouching<false>(self.body, self.x, self.y, self.radius, placeOf_[self.body], scratch);
         gatherOne(box, law, p, scratch, m);
     };
-    for (std::uint32_t p = bandStart_[std::size_t(band)]; p < bandStart_[std::size_t(band) + 1]; ++p) gather(p);
+    const std::uint32_t first = bandStart_[std::size_t(band)], last = bandStart_[std::size_t(band) + 1];
+    for (std::uint32_t p = first; p < last; ++p) {
+        // What a body a few records on reads by its index, often last written by another core.
+        if (p + prefetchAhead < last) {
+            const std::uint32_t ahead = byCell_[p + prefetchAhead].body;
+            __builtin_prefetch(&placeOf_[ahead]);
+            __builtin_prefetch(&forceOf_[ahead]);
+        }
+        gather(p);
+    }
     // The big bodies shared out among the bands.
     const std::uint32_t parts = std::uint32_t(partBounds_.size());
     for (std::uint32_t p = smallInGrid_ + std::uint32_t(band); p < inGrid_; p += parts) gather(p);
