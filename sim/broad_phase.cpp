@@ -71,6 +71,7 @@ void ContactGrid::reserveFor(std::size_t n, int parts) {
     if (placeOf_.size() == n && partBounds_.size() == p) return;
     placeOf_.resize(n);
     cellOf_.resize(n);
+    groupOf_.resize(n);
     staged_.resize(n);
     byCell_.resize(n);
     byCellMotion_.resize(n);
@@ -116,6 +117,8 @@ inline void ContactGrid::eachOfPart(int part, F f) const {
 void ContactGrid::copyPart(const std::vector<Body*>& bodies, int part, PartRanges ranges) {
     partRanges_[std::size_t(part)] = ranges;
     Bounds b;
+    std::uint32_t* count = bandCount_.data() + std::size_t(part) * bandStride_;
+    std::fill_n(count, partBounds_.size() + 1, 0u);
     eachOfPart(part, [&](std::size_t i) {
         const Body& body = *bodies[i];
         const double x = body.pos.x, y = body.pos.y, r = body.radius;
@@ -134,28 +137,37 @@ void ContactGrid::copyPart(const std::vector<Body*>& bodies, int part, PartRange
         b.hiX = std::max(b.hiX, x);
         b.loY = std::min(b.loY, y);
         b.hiY = std::max(b.hiY, y);
+        // In the cells of the last build, while the body is at hand.
+        if (geometryReady_) ++count[placeBody(body, i)];
     });
     partBounds_[std::size_t(part)] = b;
-    if (geometryReady_) stagePart(part);
+    if (geometryReady_) stageCounted(part);
+}
+
+inline std::uint32_t ContactGrid::placeBody(const Body& body, std::size_t i) {
+    locate(body, placeOf_[i], cellOf_[i]);
+    // Group `parts` holds the part's big bodies.
+    const std::uint32_t parts = std::uint32_t(partBounds_.size());
+    return groupOf_[i] = std::fabs(body.radius) > grid_.smallRadius ? parts : bandOf(placeOf_[i].row);
 }
 
 void ContactGrid::stagePart(int part) {
-    // The part's bodies located and copied, grouped by band: then a band's sort reads only its
-    // own bodies, each part's group in one run.
+    const std::vector<Body*>& bodies = *bodies_;
+    std::uint32_t* count = bandCount_.data() + std::size_t(part) * bandStride_;
+    std::fill_n(count, partBounds_.size() + 1, 0u);
+    eachOfPart(part, [&](std::size_t i) {
+        if (cellOf_[i] != noCell) ++count[placeBody(*bodies[i], i)];
+    });
+    stageCounted(part);
+}
+
+void ContactGrid::stageCounted(int part) {
+    // The part's bodies copied, grouped by band: then a band's sort reads only its own bodies,
+    // each part's group in one run.
     const std::vector<Body*>& bodies = *bodies_;
     const std::size_t parts = partBounds_.size();
-    std::uint32_t* count = bandCount_.data() + std::size_t(part) * bandStride_;
+    const std::uint32_t* count = bandCount_.data() + std::size_t(part) * bandStride_;
     std::uint32_t* end = groupEnd_.data() + std::size_t(part) * bandStride_;
-    // Group `parts` holds the part's big bodies.
-    const auto groupOf = [&](std::size_t i) {
-        return std::fabs(bodies[i]->radius) > grid_.smallRadius ? std::uint32_t(parts) : bandOf(placeOf_[i].row);
-    };
-    std::fill_n(count, parts + 1, 0u);
-    eachOfPart(part, [&](std::size_t i) {
-        if (cellOf_[i] == noCell) return;
-        locate(*bodies[i], placeOf_[i], cellOf_[i]);
-        ++count[groupOf(i)];
-    });
     // The part's run of the staging area: after the parts before it, which hold the nodes of
     // the chains and the balls before its own.
     const PartRanges& r = partRanges_[std::size_t(part)];
@@ -169,7 +181,7 @@ void ContactGrid::stagePart(int part) {
         if (cellOf_[i] == noCell) return;
         // Field by field: a whole-record copy is assembled on the stack and stalls the store.
         const Body& body = *bodies[i];
-        Entry& e = staged_[end[groupOf(i)]++];
+        Entry& e = staged_[end[groupOf_[i]]++];
         e.x = body.pos.x;
         e.y = body.pos.y;
         e.radius = body.radius;

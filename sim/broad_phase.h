@@ -120,7 +120,12 @@ private:
     // The band of rows a row belongs to.
     std::uint32_t bandOf(std::uint32_t row) const;
     void fillBandOfRow();
+    // Locates body i in the cells and returns its staging group: its band, or `parts` for a
+    // big body.
+    std::uint32_t placeBody(const Body& body, std::size_t i);
+    // Locates and stages a part's bodies; stageCounted stages those already located and counted.
     void stagePart(int part);
+    void stageCounted(int part);
     template <typename F>
     void eachOfPart(int part, F f) const;
     template <typename F>
@@ -148,6 +153,7 @@ private:
     const std::vector<Body*>* bodies_ = nullptr;  // of the build under way; non-owning
     // The cell of each body, row-major, or noCell for a body that touches nothing.
     std::vector<std::uint32_t> cellOf_;
+    std::vector<std::uint32_t> groupOf_;
     std::vector<Place> placeOf_;
     std::vector<PartRanges> partRanges_;
     std::vector<Bounds> partBounds_;
