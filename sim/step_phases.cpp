@@ -40,7 +40,8 @@ StepWorkspace& stepWorkspace(World& world) {
     const int threads = resolveStepThreads(world.stepThreads, world.bodies.size());
     if (threads > 1) {
         ws.pool = std::make_unique<StepPool>(threads);
-        ws.parts = threads * int(StepPool::chunksPerThread);
+        const std::size_t perThread = world.bodies.size() / (std::size_t(threads) * bodiesPerPart);
+        ws.parts = threads * int(std::clamp<std::size_t>(perThread, 2, StepPool::chunksPerThread));
     }
     ws.grid.reserveFor(world.bodies.size(), ws.parts);
     ws.scratch.assign(std::size_t(threads), std::vector<std::uint64_t>(world.bodies.size() + 1));

@@ -24,12 +24,18 @@ namespace pelvanto {
 // Unless a count is set, a step takes one thread for each this many bodies, up to the cores it
 // may run on: fewer bodies a thread cost more in waiting than they save (measured in bench/).
 constexpr std::size_t bodiesPerThread = 100;
+// On threads, between 2 and StepPool::chunksPerThread parts a thread, as many as keep about
+// this many bodies a part: more parts even out the loops of a big world, but each costs a claim
+// and, as a band of the grid, the records at its edges (measured in bench/: 4 parts a thread
+// against 2 take 50,000 balls on 15 threads from about 23 to 19 ms and 8 are slower again,
+// while 50 chains of 20 nodes are about 10 % slower with 4).
+constexpr std::size_t bodiesPerPart = 150;
 
 struct StepWorkspace {
     // What it was made for; a World that asks for another thread count gets a new one.
     int requestedThreads = 0;
     std::size_t bodies = 0;
-    int parts = 1;  // of every phase; on threads, StepPool::chunksPerThread for each
+    int parts = 1;  // of every phase; on threads, 2 to StepPool::chunksPerThread for each
     ContactGrid grid;
     std::unique_ptr<StepPool> pool;  // null: everything runs on the calling thread
     std::vector<std::vector<std::uint64_t>> scratch;  // candidate buffer of each thread

@@ -38,10 +38,8 @@ public:
         run(count, &callBody<Body>, &body);
     }
 
-    // Enough chunks that a thread with less work, or a core that comes back late, can even out
-    // the loop; each chunk costs a claim and, as a band of the grid, some records at its edges
-    // (measured in bench/: 4 against 2 takes 50,000 balls on 15 threads from 23 to 19 ms; 8 is
-    // slower again).
+    // At most this many chunks a thread, so that a thread with less work, or a core that comes
+    // back late, can even out the loop.
     static constexpr std::size_t chunksPerThread = 4;
 
 private:
