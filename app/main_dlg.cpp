@@ -7,11 +7,13 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <limits>
 #include <string>
 
 #include "app/options.h"
 #include "app/sandbox.h"
 #include "app/quit_signals.h"
+#include "config/arguments.h"
 #include "config/constants.h"
 #include "render/icon.h"
 #include "render/scene.h"
@@ -49,10 +51,41 @@ void TickStats::print(std::FILE* out) const {
                  static_cast<unsigned long long>(frames));
 }
 
+TickStats TickStats::fromEnvironment(const char* statsVar, const char* fromVar, std::string& warning) {
+    TickStats s;
+    s.enabled = statsVar && std::strcmp(statsVar, "1") == 0;
+    std::uint64_t from = 0;
+    if (s.enabled && fromVar) {
+        if (parseUnsignedArgument(fromVar, std::numeric_limits<std::uint64_t>::max(), from))
+            s.fromTick = from;
+        else
+            warning = std::string("PELVANTO_STATS_FROM: '") + fromVar +
+                      "' is not a tick number (digits only); the stats count from the first tick";
+    }
+    return s;
+}
+
+void TickStats::addTick(std::uint64_t tick, double start, double seconds) {
+    if (!enabled || tick < fromTick) return;
+    if (ticks == 0) firstTick = start;
+    lastTick = start;
+    ++ticks;
+    stepSeconds += seconds;
+    if (seconds > maxStepSeconds) maxStepSeconds = seconds;
+}
+
+void TickStats::addFrame(std::uint64_t tick, double seconds) {
+    if (!enabled || tick < fromTick) return;
+    ++frames;
+    frameSeconds += seconds;
+    if (seconds > maxFrameSeconds) maxFrameSeconds = seconds;
+}
+
 CMainDlg::CMainDlg() : platform::Dialog(loadDialogTemplate(IDD_PELVANTO_DIALOG)) {
     appIcon = loadIcon(IDR_MAINFRAME);
-    const char* statsVar = std::getenv("PELVANTO_STATS");
-    stats.enabled = statsVar && std::strcmp(statsVar, "1") == 0;
+    std::string warning;
+    stats = TickStats::fromEnvironment(std::getenv("PELVANTO_STATS"), std::getenv("PELVANTO_STATS_FROM"), warning);
+    if (!warning.empty()) std::fprintf(stderr, "pelvanto: %s\n", warning.c_str());
 }
 
 // The World goes with the members, after DestroyWindow has released the rendering state.
@@ -186,11 +219,7 @@ void CMainDlg::OnPaint() {
     if (!timed) return;
     const double spent = nowSeconds() - start;
     if (panelShown) panel.times.addFrame(start, spent);
-    if (stats.enabled) {
-        ++stats.frames;
-        stats.frameSeconds += spent;
-        if (spent > stats.maxFrameSeconds) stats.maxFrameSeconds = spent;
-    }
+    stats.addFrame(tick, spent);
 }
 
 const platform::Icon* CMainDlg::OnQueryDragIcon() { return appIcon; }
@@ -221,13 +250,7 @@ void CMainDlg::runTick() {
     if (timed) {
         const double end = nowSeconds();
         if (panelShown) panel.times.addTick(start, end - start);
-        if (stats.enabled) {
-            if (stats.ticks == 0) stats.firstTick = start;
-            stats.lastTick = start;
-            ++stats.ticks;
-            stats.stepSeconds += end - start;
-            if (end - start > stats.maxStepSeconds) stats.maxStepSeconds = end - start;
-        }
+        stats.addTick(tick, start, end - start);
     }
     // A plain call, not an invalidation: exactly one frame per tick.
     OnPaint();

@@ -17,9 +17,12 @@
 
 namespace pelvanto {
 
-// Tick rate and time spent a tick, kept when PELVANTO_STATS=1 and printed at exit.
+// Tick rate and time spent a tick, kept when PELVANTO_STATS=1 and printed at exit; with
+// PELVANTO_STATS_FROM=N, only from the World's N-th tick on (and the frames drawn after it),
+// so that a measurement can leave out a big world's first ticks.
 struct TickStats {
     bool enabled = false;
+    std::uint64_t fromTick = 0;  // 0: the frames before the first tick count too
     std::uint64_t ticks = 0;
     std::uint64_t frames = 0;
     double firstTick = 0;   // seconds on the steady clock
@@ -29,6 +32,13 @@ struct TickStats {
     double maxStepSeconds = 0;
     double maxFrameSeconds = 0;
 
+    // The settings from the two variables' values (null when unset); a FROM that is no whole
+    // number is named in `warning` and counting starts at the first tick.
+    static TickStats fromEnvironment(const char* stats, const char* from, std::string& warning);
+    // Tick `tick` of the World began at `start` (seconds) and its step took `seconds`.
+    void addTick(std::uint64_t tick, double start, double seconds);
+    // A frame drawn after tick `tick` took `seconds`.
+    void addFrame(std::uint64_t tick, double seconds);
     void print(std::FILE* out) const;
 };
 

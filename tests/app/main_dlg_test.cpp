@@ -297,5 +297,43 @@ TEST_F(ShellTest, HandlersBeforeTheWindowExistsAreHarmless) {
     EXPECT_EQ(dlg.world.dragged, nullptr);
 }
 
+TEST(TickStats, CountFromTheTickThatTheEnvironmentNames) {
+    const struct {
+        const char *stats, *from;
+        bool enabled;
+        std::uint64_t fromTick;
+        bool warned;
+    } cases[] = {
+        {nullptr, nullptr, false, 0, false}, {"1", nullptr, true, 0, false}, {"yes", "5", false, 0, false},
+        {"1", "300", true, 300, false},      {"1", "0", true, 0, false},     {"1", "-3", true, 0, true},
+        {"1", "", true, 0, true},            {"1", "12x", true, 0, true},    {"1", "99999999999999999999", true, 0, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.stats ? c.stats : "unset") + " / " + (c.from ? c.from : "unset"));
+        std::string warning;
+        const TickStats s = TickStats::fromEnvironment(c.stats, c.from, warning);
+        EXPECT_EQ(s.enabled, c.enabled);
+        EXPECT_EQ(s.fromTick, c.fromTick);
+        EXPECT_EQ(!warning.empty(), c.warned) << warning;
+        if (c.warned) {
+            EXPECT_NE(warning.find(std::string("'") + c.from + "'"), std::string::npos) << warning;
+        }
+    }
+
+    std::string warning;
+    TickStats s = TickStats::fromEnvironment("1", "3", warning);
+    for (std::uint64_t tick = 0; tick <= 5; ++tick) {
+        if (tick > 0) s.addTick(tick, 10.0 * double(tick), 0.001 * double(tick));
+        s.addFrame(tick, 0.002 * double(tick));
+    }
+    // Ticks 3, 4 and 5 and the frames after them: a rate over the 20 s from tick 3 to tick 5.
+    EXPECT_EQ(s.ticks, 3u);
+    EXPECT_EQ(s.frames, 3u);
+    EXPECT_DOUBLE_EQ(s.firstTick, 30.0);
+    EXPECT_DOUBLE_EQ(s.lastTick, 50.0);
+    EXPECT_DOUBLE_EQ(s.stepSeconds, 0.012);
+    EXPECT_DOUBLE_EQ(s.maxFrameSeconds, 0.010);
+}
+
 }  // namespace
 }  // namespace pelvanto
