@@ -293,8 +293,8 @@ void ContactGrid::sortPart(int band) {
         ends[c] = running;
         running += count;
     }
-    // Each cell's start becomes its end as it fills.
-    // A group's bodies come in ascending index, so their motions are read in that order.
+    // Each cell's start becomes its end as it fills. A group's bodies come in ascending index,
+    // so their motions are read in that order.
     eachStaged(band, [&](const Entry& e) {
         const std::uint32_t p = ends[e.cell]++;
         byCell_[p] = e;

@@ -78,13 +78,13 @@ private:
     static constexpr std::size_t bigMax = 16;
     static constexpr double bigRatio = 2;
 
-    // What the overlap test reads of a body, two to a cache line: all that the grid moves.
+    // What the overlap test reads of a body, two to a cache line.
     struct Entry {
         double x, y, radius;
         std::uint32_t body;  // index in the bodies list
         std::uint32_t cell;
     };
-    // The rest of what the contacts read of a body, for the pairs that touch, by body index.
+    // The rest of what the contacts read of a body, for the pairs that touch.
     struct Motion {
         double z, velX, velY;
     };
@@ -167,7 +167,7 @@ private:
     // band b holds [bandStart_[b], bandStart_[b + 1]); the big bodies follow, from smallInGrid_
     // to inGrid_. Each part stages its big bodies as a group after its bands'.
     std::vector<Entry> byCell_;
-    std::vector<Motion> byCellMotion_;
+    std::vector<Motion> byCellMotion_;  // beside each record, its body's motion
     std::vector<std::uint32_t> cellEnd_, bandStart_;
     // Each body's motion and force, copied with the body (the motion then goes along with its
     // record into the cells); the force then takes the finished sum, which only the body's own
