@@ -89,30 +89,27 @@ inline void applyPairContact(Body& a, Body& b, const ContactLaw& law) {
     addPairContactToB(b.force, c);
 }
 
-// The wall law, adding to `force`. Of the two walls of an axis the one at 0 is tested first;
-// comparisons are strict.
+// The wall law along one axis, position p in [0, size]: the push goes to `along`, the friction,
+// from the velocity across the axis, to `across`. The wall at 0 is tested first; comparisons
+// are strict.
+inline void applyWallAxis(double p, double size, double r, double velocityAcross, const ContactLaw& law,
+                          double& along, double& across) {
+    if (p < r) {
+        const double d = p - r;
+        along += law.kN * (d * d);
+        across += -law.friction * velocityAcross;
+    } else if (p > size - r) {
+        const double d = (size - p) - r;
+        along += -law.kN * (d * d);
+        across += -law.friction * velocityAcross;
+    }
+}
+
+// The wall law, adding to `force`: the walls across x, then those across y.
 template <class State>
 inline void applyWallContact(const State& b, Vector3& force, const Box& box, const ContactLaw& law) {
-    const double r = b.radius;
-    const double k = law.friction;
-    if (b.pos.x < r) {
-        const double d = b.pos.x - r;
-        force.x += law.kN * (d * d);
-        force.y += -k * velocityY(b);
-    } else if (b.pos.x > box.boxW - r) {
-        const double d = (box.boxW - b.pos.x) - r;
-        force.x += -law.kN * (d * d);
-        force.y += -k * velocityY(b);
-    }
-    if (b.pos.y < r) {
-        const double d = b.pos.y - r;
-        force.y += law.kN * (d * d);
-        force.x += -k * velocityX(b);
-    } else if (b.pos.y > box.boxH - r) {
-        const double d = (box.boxH - b.pos.y) - r;
-        force.y += -law.kN * (d * d);
-        force.x += -k * velocityX(b);
-    }
+    applyWallAxis(b.pos.x, box.boxW, b.radius, velocityY(b), law, force.x, force.y);
+    applyWallAxis(b.pos.y, box.boxH, b.radius, velocityX(b), law, force.y, force.x);
 }
 
 }  // namespace pelvanto
