@@ -7,6 +7,7 @@
 #include <string>
 
 #include "config/constants.h"
+#include "config/number_text.h"
 
 namespace pelvanto {
 
@@ -22,10 +23,6 @@ const ConstantField* findFileField(const char* name, std::size_t length);
 
 // The field named `name` (nodeMass included), or null.
 const ConstantField* findField(const char* name);
-
-// Locale-independent: %d and %.17g as the "C" locale prints them, whatever the process's locale.
-std::string formatInt(std::int64_t value);
-std::string formatReal(double value);
 
 // The longest key of the file, in bytes; no longer token can be a key.
 constexpr std::size_t longestKeyLength = 11;

@@ -3,7 +3,6 @@
 #include "config/constants.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -66,18 +65,6 @@ std::string countTerm(const char* key, int value, std::int64_t counted) {
 }
 
 }  // namespace
-
-std::string formatInt(std::int64_t value) {
-    char text[32];
-    auto end = std::to_chars(text, text + sizeof(text), value).ptr;
-    return std::string(text, end);
-}
-
-std::string formatReal(double value) {
-    char text[64];
-    auto end = std::to_chars(text, text + sizeof(text), value, std::chars_format::general, 17).ptr;
-    return std::string(text, end);
-}
 
 const ConstantField* findFileField(const char* name, std::size_t length) {
     for (const ConstantField& field : fields) {

@@ -44,7 +44,8 @@ enum class ConstantType { Int, Real };
 // Whether every constant of `a` is that of `b`, the reals bit for bit.
 bool sameConstants(const Constants& a, const Constants& b);
 
-// Every key of the file, one `KEY VALUE` line each in table order, reals with 17 digits.
+// Every key of the file, one `KEY VALUE` line each in table order, reals in the fewest digits
+// that read back to the same value (formatReal).
 std::string constantsFileText(const Constants& c);
 
 // Replaces the file at `path` with constantsFileText(c): written to a new file in the same
@@ -126,7 +127,7 @@ struct ConstantKey {
 // Every constant in table order, nodeMass included.
 const std::vector<ConstantKey>& constantKeys();
 
-// The value of a constant as text: ints as integers, reals as %.17g.
+// The value of a constant as text: ints as integers, reals by formatReal.
 std::string formatConstant(const Constants& c, const ConstantKey& key);
 
 // The named constant's value, ints exactly; false (and `out` unchanged) for an unknown name.

@@ -5,20 +5,10 @@
 #include <cinttypes>
 #include <cstring>
 
+#include "config/number_text.h"
 #include "replay/replay_file.h"
 
 namespace pelvanto {
-
-namespace {
-
-// %.17g reads back to the same bits.
-std::string formatReal(double v) {
-    char text[32];
-    std::snprintf(text, sizeof text, "%.17g", v);
-    return text;
-}
-
-}  // namespace
 
 std::string replayHeader(std::uint32_t seed, const Constants& c) {
     return "pelvanto-replay 1\nseed " + std::to_string(seed) + "\n" + constantsFileText(c);

@@ -3,21 +3,15 @@
 #include "ui/panel_model.h"
 
 #include <cmath>
-#include <cstdio>
 #include <set>
 #include <string>
 
+#include "config/number_text.h"
 #include "ui/constant_docs.h"
 
 namespace pelvanto {
 
 namespace {
-
-std::string shownValue(double value) {
-    char text[32];
-    std::snprintf(text, sizeof(text), "%.17g", value);
-    return text;
-}
 
 // Why `value` for `name` would break the world, or empty when it would not.
 std::string refusal(const Constants& after, const char* name, double value) {
@@ -87,13 +81,13 @@ bool setPanelConstant(PanelModel& model, Constants& live, const char* name, doub
     }
     Constants after = model.pending;
     if (!setConstantValue(after, name, value)) {
-        model.message = std::string(name) + " " + shownValue(value) +
+        model.message = std::string(name) + " " + formatReal(value) +
                         " is not a whole number in range; nothing changed";
         return false;
     }
     const std::string why = refusal(after, name, value);
     if (!why.empty()) {
-        model.message = std::string(name) + " " + shownValue(value) + " " + why + "; nothing changed";
+        model.message = std::string(name) + " " + formatReal(value) + " " + why + "; nothing changed";
         return false;
     }
     model.pending = after;

@@ -123,7 +123,7 @@ TEST(ConstantsReader, ReadsTheLongestRealPrefix) {
         {"hexadecimal is 0 and a token", "_W 0x10 _H 7", {{"_W", "0"}, {"_H", "7"}}},
         // The edges of the double range: below it is zero, above it fails.
         {"largest double", "_W 1.7976931348623157e308", {{"_W", "1.7976931348623157e+308"}}},
-        {"smallest denormal", "_W 4.9e-324", {{"_W", "4.9406564584124654e-324"}}},
+        {"smallest denormal", "_W 4.9e-324", {{"_W", "5e-324"}}},
         {"underflow to zero", "_W 1e-400", {{"_W", "0"}}},
         {"negative underflow to minus zero", "_W -1e-400", {{"_W", "-0"}}},
         {"huge negative exponent", "_W 1e-99999999999999999999", {{"_W", "0"}}},
@@ -137,7 +137,7 @@ TEST(ConstantsReader, ReadsTheLongestRealPrefix) {
         {"more integer digits than are kept, scaled down",
          "_W 1" + std::string(1000, '0') + "e-1000", {{"_W", "1"}}},
         {"400 fraction zeros scaled up", "_W 0." + std::string(400, '0') + "1e400",
-         {{"_W", "0.10000000000000001"}}},
+         {{"_W", "0.1"}}},
         {"halfway rounds to even", "_W " + halfway + std::string(1000, '0'), {{"_W", "1"}}},
         {"a digit far past halfway rounds up", "_W " + halfway + std::string(1000, '0') + "1",
          {{"_W", "1.0000000000000002"}}},

@@ -83,7 +83,7 @@ TEST(ConstantsTable, EveryKeyReachesItsOwnField) {
     EXPECT_EQ(c._dt, 21);
 }
 
-TEST(ConstantsTable, FormatsIntsWholeAndRealsToSeventeenDigits) {
+TEST(ConstantsTable, FormatsIntsWholeAndRealsInTheFewestDigitsThatReadBack) {
     struct Case {
         const char* name;
         std::function<void(Constants&)> set;
@@ -92,11 +92,11 @@ TEST(ConstantsTable, FormatsIntsWholeAndRealsToSeventeenDigits) {
     };
     const Case cases[] = {
         {"default real", [](Constants&) {}, "_W", "800"},
-        {"default fraction", [](Constants&) {}, "_kV2", "0.99999000000000005"},
+        {"default fraction", [](Constants&) {}, "_kV2", "0.99999"},
         {"nodeMass", [](Constants&) {}, "nodeMass", "4"},
         {"smallest int", [](Constants& c) { c._cnt_balls = INT_MIN; }, "_cnt_balls", "-2147483648"},
-        {"a tenth in full", [](Constants& c) { c._dt = 0.1; }, "_dt", "0.10000000000000001"},
-        {"large exponent", [](Constants& c) { c._W = 1e300; }, "_W", "1.0000000000000001e+300"},
+        {"a tenth", [](Constants& c) { c._dt = 0.1; }, "_dt", "0.1"},
+        {"large exponent", [](Constants& c) { c._W = 1e300; }, "_W", "1e+300"},
         {"minus zero", [](Constants& c) { c._W = -0.0; }, "_W", "-0"},
     };
     for (const Case& row : cases) {

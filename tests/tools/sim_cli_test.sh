@@ -47,7 +47,7 @@ expect_status "constants" 0 --constants
 [ "$(wc -l <out)" -eq 21 ] || fail "constants: $(wc -l <out) lines, expected 21"
 [ "$(head -n 1 out)" = "_W 800" ] || fail "constants: first line '$(head -n 1 out)'"
 grep -qx "nodeMass 4" out || fail "constants: no 'nodeMass 4'"
-grep -qx "_kV2 0.99999000000000005" out || fail "constants: _kV2 not printed with 17 digits"
+grep -qx "_kV2 0.99999" out || fail "constants: _kV2 not printed in the fewest digits that read back"
 
 printf '_cnt_balls 5\r\n_W 1024\r\n' >consts.ini
 expect_status "consts.ini in the working directory" 0 --ticks 0
