@@ -7,6 +7,7 @@
 # with cpack when there is none)
 set -euo pipefail
 . "$(dirname "$0")/lib/build.sh"
+. "$(dirname "$0")/lib/debian_root.sh"
 fail() { echo "check_package: $*" >&2; exit 1; }
 [ "$(id -u)" -eq 0 ] || fail "needs root for debootstrap and chroot"
 command -v debootstrap >/dev/null || fail "needs debootstrap (apt-get install debootstrap)"
@@ -26,27 +27,9 @@ fi
 deb=$(realpath "$deb")
 [ -f "$deb" ] || fail "no package at $deb"
 
-# The suite of this machine and the first Debian mirror its apt sources name.
-suite=$(. /etc/os-release && echo "$VERSION_CODENAME")
-mirror=${PELVANTO_MIRROR:-$(cat /etc/apt/sources.list.d/*.sources 2>/dev/null |
-  awk '$1 == "URIs:" && $2 ~ /\/debian\/?$/ { print $2; exit }')}
-[ -n "$mirror" ] || mirror=$(awk '$1 == "deb" && $2 ~ /\/debian\/?$/ { print $2; exit }' /etc/apt/sources.list 2>/dev/null)
-[ -n "$mirror" ] || fail "no Debian mirror found in /etc/apt/sources.list*; set PELVANTO_MIRROR"
-
-root=$(mktemp -d /var/tmp/pelvanto-root-XXXXXX)
-chmod 755 "$root"  # apt downloads as _apt, which must reach the lists folder
-cleanup() {
-  umount "$root/proc" 2>/dev/null || true
-  rm -rf --one-file-system "$root"
-}
-trap cleanup EXIT
-
-echo "check_package: debootstrap $suite from $mirror into $root"
-debootstrap --variant=minbase "$suite" "$root" "$mirror" >"$root.log" 2>&1 ||
-  { tail -n 20 "$root.log" >&2; fail "debootstrap failed (log: $root.log)"; }
-rm -f "$root.log"
-mount -t proc proc "$root/proc"
-in_root() { chroot "$root" env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin HOME=/root LANG=C.UTF-8 "$@"; }
+trap remove_root EXIT
+make_root /var/tmp/pelvanto-root || fail "cannot make a clean root"
+suite=$(debian_suite)
 
 cp "$deb" "$root/tmp/"
 name=$(basename "$deb")

@@ -6,7 +6,7 @@ set -euo pipefail
 packages=(
   build-essential cmake pkg-config
   libgtest-dev libgmock-dev libbenchmark-dev
-  libsdl2-dev libgl-dev libgl1-mesa-dri libegl-dev libegl-mesa0 libpng-dev libimgui-dev
+  libsdl2-dev libgl-dev libopengl-dev libgl1-mesa-dri libegl-dev libegl-mesa0 libpng-dev libimgui-dev
   xvfb xauth openbox xdotool imagemagick x11-utils
   desktop-file-utils appstream man-db file dpkg-dev
   clang libclang-rt-dev

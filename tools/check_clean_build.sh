@@ -1,0 +1,88 @@
+#!/usr/bin/env bash
+# Proves that tools/setup.sh installs everything the build needs: makes a minimal Debian
+# root with debootstrap, clones the checked-out commit into it, and there runs setup and the
+# configure and build of every configuration the tests use. Nothing is cached between runs,
+# so a package that only this machine happens to have cannot hide. On failure it names the
+# step, the log's last lines and, where it can tell, the package setup does not install.
+# Needs root, debootstrap (installed when missing) and the network to the Debian mirror.
+# Usage: sudo bash tools/check_clean_build.sh
+set -euo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
+. "$here/lib/build.sh"
+. "$here/lib/debian_root.sh"
+fail() { echo "clean build: FAIL: $*" >&2; exit 1; }
+say() { echo "clean build: $*"; }
+
+[ "$(id -u)" -eq 0 ] || fail "cannot make a clean root: needs root for debootstrap and chroot"
+if ! command -v debootstrap >/dev/null; then
+  DEBIAN_FRONTEND=noninteractive apt-get install -y -q -o DPkg::Lock::Timeout=600 debootstrap >/dev/null 2>&1 ||
+    fail "cannot make a clean root: debootstrap is missing and apt-get could not install it"
+fi
+git -C "$pelvanto_root" rev-parse HEAD >/dev/null 2>&1 || fail "$pelvanto_root is not a git checkout"
+commit=$(git -C "$pelvanto_root" rev-parse HEAD)
+
+trap remove_root EXIT
+start=$SECONDS
+make_root /var/tmp/pelvanto-clean >/dev/null || fail "cannot make a clean root (debootstrap)"
+say "minimal root in $((SECONDS - start)) s"
+git clone -q --no-hardlinks "$pelvanto_root" "$root/src"
+git -C "$root/src" checkout -q --detach "$commit"
+
+# owners FILE...: the packages that own FILEs on this machine and are not in the root.
+owners() {
+  dpkg -S "$@" 2>/dev/null | awk -F': ' '{ n = split($1, p, ", "); for (i = 1; i <= n; i++) { sub(/:.*/, "", p[i]); print p[i] } }' |
+    sort -u | while IFS= read -r package; do
+      in_root dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" || echo "$package"
+    done
+}
+
+# cmake_inputs DIR ARGS...: what a configure of the root left NOTFOUND in DIR, as this
+# machine's own configure with the same ARGS finds it.
+cmake_inputs() {
+  local dir=$1 host entry args=() arg
+  shift
+  [ -f "$root/src/$dir/CMakeCache.txt" ] || return 0
+  host=$(mktemp -d "$root.host-XXXXXX")
+  for arg in "$@"; do if [ "$arg" = "$dir" ]; then args+=("$host"); else args+=("$arg"); fi; done
+  (cd "$pelvanto_root" && cmake "${args[@]}" >/dev/null 2>&1) || true
+  sed -n 's/^\([A-Za-z0-9_]*\):[A-Z]*=.*-NOTFOUND$/\1/p' "$root/src/$dir/CMakeCache.txt" | while IFS= read -r entry; do
+    sed -n "s|^$entry:[A-Z]*=\(/.*\)|\1|p" "$host/CMakeCache.txt" 2>/dev/null
+  done
+  rm -rf "$host"
+}
+
+# compile_inputs LOG: the headers a compile could not open, as found on this machine.
+compile_inputs() {
+  sed -n 's/.*fatal error: \([^:]*\): No such file or directory.*/\1/p' "$1" | sort -u | while IFS= read -r header; do
+    find /usr/include /usr/lib -path "*/$header" -print -quit 2>/dev/null
+  done
+}
+
+# step NAME COMMAND...: runs COMMAND in the root's checkout, its output in a log; a failure
+# names the step, shows the log's end and the packages it can tell are missing.
+step() {
+  local name=$1 log="$root/tmp/$1.log" t=$SECONDS files=()
+  shift
+  if in_root bash -c 'cd /src && "$@"' step "$@" >"$log" 2>&1; then
+    say "$name in $((SECONDS - t)) s"
+    return 0
+  fi
+  echo "clean build: FAIL: $name: '$*' failed; the last lines of its log:" >&2
+  tail -n 25 "$log" | sed 's/^/    /' >&2
+  if [ "$1" = cmake ] && [ "$2" = -S ]; then mapfile -t files < <(cmake_inputs "$5" "${@:2}"); fi
+  mapfile -t -O ${#files[@]} files < <(compile_inputs "$log")
+  local packages=
+  [ ${#files[@]} -eq 0 ] || packages=$(owners "${files[@]}" | tr '\n' ' ')
+  [ -z "$packages" ] || echo "clean build: FAIL: $name: needs ${packages% } (installed on this machine, not by tools/setup.sh)" >&2
+  exit 1
+}
+
+jobs=$(nproc)
+step setup bash tools/setup.sh
+# The configurations tools/test.sh builds: Release with everything, and the fuzzers with clang.
+step configure cmake -S . -B build -DCMAKE_BUILD_TYPE=Release
+step configure-fuzz cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ -DPELVANTO_FUZZ=ON
+step build cmake --build build -j"$jobs"
+step build-fuzz cmake --build build-fuzz -j"$jobs"
+step run build/tools/pelvanto-sim --ticks 3
+say "commit ${commit:0:12} sets up and builds on a clean $(debian_suite) root in $((SECONDS - start)) s"
