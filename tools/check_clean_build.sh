@@ -36,19 +36,22 @@ owners() {
     done
 }
 
-# cmake_inputs DIR ARGS...: what a configure of the root left NOTFOUND in DIR, as this
-# machine's own configure with the same ARGS finds it.
+# cmake_inputs LOG DIR ARGS...: what a configure of the root reported missing (the entries
+# after "missing:", the pkg-config modules not found), as this machine's own configure with
+# the same ARGS finds them.
 cmake_inputs() {
-  local dir=$1 host entry args=() arg
-  shift
-  [ -f "$root/src/$dir/CMakeCache.txt" ] || return 0
+  local log=$1 dir=$2 host entry args=() arg
+  shift 2
   host=$(mktemp -d "$root.host-XXXXXX")
   for arg in "$@"; do if [ "$arg" = "$dir" ]; then args+=("$host"); else args+=("$arg"); fi; done
   (cd "$pelvanto_root" && cmake "${args[@]}" >/dev/null 2>&1) || true
-  sed -n 's/^\([A-Za-z0-9_]*\):[A-Z]*=.*-NOTFOUND$/\1/p' "$root/src/$dir/CMakeCache.txt" | while IFS= read -r entry; do
+  sed -n 's/.*(missing: \([^)]*\)).*/\1/p' "$log" | tr ' ' '\n' | sed '/^$/d' | sort -u | while IFS= read -r entry; do
     sed -n "s|^$entry:[A-Z]*=\(/.*\)|\1|p" "$host/CMakeCache.txt" 2>/dev/null
   done
   rm -rf "$host"
+  sed -n "s/.*No package '\([^']*\)' found.*/\1/p" "$log" | sort -u | while IFS= read -r module; do
+    pkg-config --path "$module" 2>/dev/null || true
+  done
 }
 
 # compile_inputs LOG: the headers a compile could not open, as found on this machine.
@@ -69,7 +72,7 @@ step() {
   fi
   echo "clean build: FAIL: $name: '$*' failed; the last lines of its log:" >&2
   tail -n 25 "$log" | sed 's/^/    /' >&2
-  if [ "$1" = cmake ] && [ "$2" = -S ]; then mapfile -t files < <(cmake_inputs "$5" "${@:2}"); fi
+  if [ "$1" = cmake ] && [ "$2" = -S ]; then mapfile -t files < <(cmake_inputs "$log" "$5" "${@:2}"); fi
   mapfile -t -O ${#files[@]} files < <(compile_inputs "$log")
   local packages=
   [ ${#files[@]} -eq 0 ] || packages=$(owners "${files[@]}" | tr '\n' ' ')
