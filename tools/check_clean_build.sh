@@ -49,7 +49,7 @@ cmake_inputs() {
     sed -n "s|^$entry:[A-Z]*=\(/.*\)|\1|p" "$host/CMakeCache.txt" 2>/dev/null
   done
   rm -rf "$host"
-  sed -n "s/.*No package '\([^']*\)' found.*/\1/p" "$log" | sort -u | while IFS= read -r module; do
+  sed -n "s/.*Package '\([^']*\)', required by .*not found.*/\1/p; s/.*No package '\([^']*\)' found.*/\1/p" "$log" | sort -u | while IFS= read -r module; do
     pkg-config --path "$module" 2>/dev/null || true
   done
 }
