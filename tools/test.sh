@@ -19,6 +19,7 @@ export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktra
 bash tools/with_display.sh ctest --test-dir build-asan --output-on-failure -j"$jobs" -LE no-sanitize
 
 # A minute of random drags, resizes, minimising and keys on the ASan program.
+echo "test: soaking the ASan program for 1 minute"
 bash tools/with_display.sh bash tools/soak.sh 1 build-asan/app/pelvanto
 
 # Debug and Release builds trace the same trajectories to the last bit.
@@ -43,7 +44,9 @@ ctest --test-dir build-tsan --output-on-failure -j"$jobs"
 cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ -DPELVANTO_FUZZ=ON
 cmake --build build-fuzz -j"$jobs"
 mkdir -p build-fuzz/findings
-for fuzzer in build-fuzz/tests/fuzz/*_fuzz; do
+fuzzers=(build-fuzz/tests/fuzz/*_fuzz)
+echo "test: fuzzing ${#fuzzers[@]} harnesses for 1 minute each, about ${#fuzzers[@]} minutes"
+for fuzzer in "${fuzzers[@]}"; do
   name=$(basename "$fuzzer" _fuzz)
   scratch=$(mktemp -d)
   "$fuzzer" -max_total_time=60 -timeout=20 -rss_limit_mb=2048 -print_final_stats=1 \
