@@ -7,91 +7,14 @@
 #include <filesystem>
 #include <fstream>
 #include <istream>
-#include <streambuf>
 
 #include "config/arguments.h"
+#include "replay/line_reader.h"
 #include "replay/replay_file.h"
 
 namespace pelvanto {
 
 namespace {
-
-// Far longer than any line the writer makes (at most about 90 bytes).
-constexpr std::size_t longestLine = 1000;
-
-class LineReader {
-public:
-    explicit LineReader(std::istream& in) : buffer(in.rdbuf()) {}
-
-    // The next line without its line end (and a CR before it); false at the end of the input.
-    // A line longer than longestLine is cut there and `tooLong` is set.
-    bool next(std::string& line) {
-        line.clear();
-        tooLong = false;
-        if (!buffer) return false;
-        using Traits = std::streambuf::traits_type;
-        int c = Traits::eof();
-        bool any = false;
-        // A stream that throws reads as if it ended there.
-        try {
-            while ((c = buffer->sbumpc()) != Traits::eof()) {
-                any = true;
-                if (c == '\n') break;
-                if (line.size() < longestLine) line.push_back(static_cast<char>(c));
-                else tooLong = true;
-            }
-        } catch (...) {
-            buffer = nullptr;
-        }
-        if (!any) return false;
-        ++number;
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        return true;
-    }
-
-    std::size_t number = 0;
-    bool tooLong = false;
-
-private:
-    std::streambuf* buffer;
-};
-
-std::vector<std::string> splitFields(const std::string& line) {
-    std::vector<std::string> fields;
-    std::size_t i = 0;
-    while (i < line.size()) {
-        while (i < line.size() && (line[i] == ' ' || line[i] == '\t')) ++i;
-        const std::size_t start = i;
-        while (i < line.size() && line[i] != ' ' && line[i] != '\t') ++i;
-        if (i > start) fields.push_back(line.substr(start, i - start));
-    }
-    return fields;
-}
-
-bool allDigits(const std::string& s) {
-    if (s.empty()) return false;
-    for (char c : s)
-        if (c < '0' || c > '9') return false;
-    return true;
-}
-
-// Shown in messages: a field of garbage is cut short and its control bytes made visible.
-std::string quoted(const std::string& s) {
-    std::string out = "'";
-    for (std::size_t i = 0; i < s.size() && i < 40; ++i) {
-        const unsigned char c = static_cast<unsigned char>(s[i]);
-        if (c < 32 || c >= 127) {
-            static const char hex[] = "0123456789abcdef";
-            out += "\\x";
-            out += hex[c >> 4];
-            out += hex[c & 15];
-        } else {
-            out += static_cast<char>(c);
-        }
-    }
-    if (s.size() > 40) out += "...";
-    return out + "'";
-}
 
 class Parser {
 public:
@@ -226,7 +149,7 @@ std::optional<Recording> Parser::run(std::string& error) {
     bool ok = true;
     while (ok && lines.next(line)) {
         if (lines.tooLong) {
-            ok = fail("the line is longer than " + std::to_string(longestLine) + " bytes");
+            ok = fail("the line is longer than " + std::to_string(LineReader::longestLine) + " bytes");
             break;
         }
         const std::vector<std::string> f = splitFields(line);

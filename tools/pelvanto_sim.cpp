@@ -10,6 +10,7 @@
 
 #include "config/constants.h"
 #include "replay/replay_file.h"
+#include "replay/state_file.h"
 #include "replay/world_state.h"
 #include "sim/blow_up.h"
 #include "sim/world.h"
@@ -77,9 +78,17 @@ int main(int argc, char** argv) {
         return finishOutput(0);
     }
 
-    // The run: a recording's, or the one the options describe.
+    // The run: a recording's, one from a saved state, or the one the options describe.
     Recording run;
-    if (options->replayPath) {
+    std::optional<SavedState> start;
+    if (options->statePath) {
+        start = readStateFile(*options->statePath, error);
+        if (!start) {
+            std::fprintf(stderr, "pelvanto-sim: %s; stopping\n", error.c_str());
+            return 2;
+        }
+        constants = start->constants;
+    } else if (options->replayPath) {
         auto recording = readReplayFile(*options->replayPath, error);
         if (!recording) {
             std::fprintf(stderr, "pelvanto-sim: %s; stopping\n", error.c_str());
@@ -90,7 +99,8 @@ int main(int argc, char** argv) {
     } else if (!loadTheConstants(*options)) {
         return 2;
     }
-    const std::string source = options->replayPath ? *options->replayPath
+    const std::string source = options->statePath    ? *options->statePath
+                               : options->replayPath ? *options->replayPath
                                : options->configPath ? *options->configPath
                                                      : "consts.ini";
     if (options->printConstants) {
@@ -103,7 +113,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     if (!options->replayPath) {
-        run.seed = options->seed;
+        run.seed = start ? start->seed : options->seed;
         run.endTick = options->ticks;
         // Exactly what a mouse press on that body sets, before the first tick.
         if (options->drag)
@@ -114,6 +124,9 @@ int main(int argc, char** argv) {
     World world;
     world.build(run.seed);
     world.setStepThreads(options->threads);
+    // Ticks are counted on from the saved state's, in frame names, notices and a saved state.
+    const std::uint64_t firstTick = start ? start->tick : 0;
+    if (start) restoreState(world, *start);
     if (options->drag && options->drag->index >= world.bodies.size())
         return usageError("--drag index " + std::to_string(options->drag->index) + " is out of range; the world has " +
                           std::to_string(world.bodies.size()) + " bodies");
@@ -125,12 +138,13 @@ int main(int argc, char** argv) {
     }
     std::size_t next = applyEventsAt(world, run.events, 0, 0);
     BlowUpWatch watch;
+    watch.ticks = firstTick;
     for (std::uint64_t t = 1; t <= run.endTick; ++t) {
         world.step();
         const std::string notice = checkBlowUp(watch, world);
         if (!notice.empty()) std::fprintf(stderr, "pelvanto-sim: %s\n", notice.c_str());
         next = applyEventsAt(world, run.events, next, t);
-        if (!pictures.afterTick(world, t, error)) {
+        if (!pictures.afterTick(world, firstTick + t, error)) {
             std::fprintf(stderr, "pelvanto-sim: %s; stopping\n", error.c_str());
             return 2;
         }
@@ -138,6 +152,12 @@ int main(int argc, char** argv) {
     if (!pictures.atEnd(world, error)) {
         std::fprintf(stderr, "pelvanto-sim: %s; stopping\n", error.c_str());
         return 2;
+    }
+    if (options->saveStatePath &&
+        !writeStateFile(*options->saveStatePath, captureState(world, run.seed, constants, firstTick + run.endTick),
+                        error)) {
+        std::fprintf(stderr, "pelvanto-sim: --save-state: %s\n", error.c_str());
+        return 1;
     }
     writeWorldState(stdout, world);
     return finishOutput(0);

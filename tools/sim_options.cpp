@@ -31,6 +31,8 @@ const char* simUsage() {
            "                    [--png FILE] [--frames DIR] [--every N] [--size WxH] [--help] [--version]\n"
            "       pelvanto-sim --replay FILE [--threads N] [--constants] [--png FILE] [--frames DIR] [--every N]\n"
            "                    [--size WxH]\n"
+           "       pelvanto-sim --state FILE [--ticks N] [--drag INDEX X Y] [...]\n"
+           "  any of them with --save-state FILE\n"
            "  --config FILE     read constants from FILE instead of consts.ini in the working directory\n"
            "  --seed N          seed of the start positions, 0 to 4294967295 (default 1)\n"
            "  --ticks N         number of ticks of 30 substeps to run (default 1)\n"
@@ -38,6 +40,10 @@ const char* simUsage() {
            "  --replay FILE     run the recording in FILE (written by pelvanto --record, or by hand):\n"
            "                    its seed, constants and mouse events; not with --config, --seed, --ticks\n"
            "                    or --drag\n"
+           "  --state FILE      start from the moment saved in FILE (by --save-state, or F6 in pelvanto):\n"
+           "                    its seed, constants, tick, mouse and bodies; not with --config, --seed\n"
+           "                    or --replay; --ticks 0 prints the saved state\n"
+           "  --save-state FILE write the state after the run into FILE, to run on from with --state\n"
            "  --threads N       step on N threads, 1 to 256; 0 (default) picks by the world's size;\n"
            "                    every count prints the same bytes\n"
            "  --constants       print the effective constants and exit\n"
@@ -55,7 +61,9 @@ const char* simUsage() {
            "  at T press I X Y  after T ticks, take body I towards (X, Y) in box coordinates\n"
            "  at T move X Y     after T ticks, move the held body's target\n"
            "  at T release      after T ticks, let go\n"
-           "  end T             the run has T ticks; the last line\n";
+           "  end T             the run has T ticks; the last line\n"
+           "A state file (--save-state) is text too: 'pelvanto-state 1', the seed, the constants, the tick,\n"
+           "the mouse, the bodies, 'end'; pelvanto-sim(6) describes it.\n";
 }
 
 std::optional<SimOptions> parseSimOptions(const std::vector<std::string>& args, std::string& error) {
@@ -63,6 +71,8 @@ std::optional<SimOptions> parseSimOptions(const std::vector<std::string>& args, 
     const std::size_t n = args.size();
     // The first of --config, --seed, --ticks and --drag seen: a replay brings its own.
     std::string runOption;
+    // The first of --config and --seed: a saved state brings its own.
+    std::string startOption;
     bool sizeGiven = false;
     bool everyGiven = false;
     auto need = [&](std::size_t i, std::size_t count) {
@@ -80,10 +90,12 @@ std::optional<SimOptions> parseSimOptions(const std::vector<std::string>& args, 
             o.printConstants = true;
         } else if (a == "--config") {
             if (runOption.empty()) runOption = a;
+            if (startOption.empty()) startOption = a;
             if (!need(i, 1)) return std::nullopt;
             o.configPath = args[++i];
         } else if (a == "--seed") {
             if (runOption.empty()) runOption = a;
+            if (startOption.empty()) startOption = a;
             if (!need(i, 1)) return std::nullopt;
             std::uint64_t v = 0;
             if (!parseUnsignedArgument(args[++i], std::numeric_limits<std::uint32_t>::max(), v)) {
@@ -120,9 +132,13 @@ std::optional<SimOptions> parseSimOptions(const std::vector<std::string>& args, 
             }
             o.drag = d;
             i += 3;
-        } else if (a == "--replay" || a == "--png" || a == "--frames") {
+        } else if (a == "--replay" || a == "--png" || a == "--frames" || a == "--state" || a == "--save-state") {
             if (!need(i, 1)) return std::nullopt;
-            std::optional<std::string>& into = a == "--replay" ? o.replayPath : a == "--png" ? o.pngPath : o.framesDir;
+            std::optional<std::string>& into = a == "--replay"  ? o.replayPath
+                                               : a == "--png"   ? o.pngPath
+                                               : a == "--state" ? o.statePath
+                                               : a == "--save-state" ? o.saveStatePath
+                                                                     : o.framesDir;
             into = args[++i];
             if (into->empty()) {
                 error = a + " needs a file name, not an empty one";
@@ -150,6 +166,14 @@ std::optional<SimOptions> parseSimOptions(const std::vector<std::string>& args, 
     if (o.replayPath && !runOption.empty()) {
         error = "--replay takes the seed, the constants, the ticks and the drags from its file; " + runOption +
                 " cannot go with it";
+        return std::nullopt;
+    }
+    if (o.statePath && o.replayPath) {
+        error = "--state and --replay each bring a whole run; use one of them";
+        return std::nullopt;
+    }
+    if (o.statePath && !startOption.empty()) {
+        error = "--state takes the seed and the constants from its file; " + startOption + " cannot go with it";
         return std::nullopt;
     }
     if (everyGiven && !o.framesDir) {

@@ -25,6 +25,8 @@ struct SimOptions {
     int threads = 0;  // threads of the step; 0 lets it choose; the output is the same for any
 
     std::optional<std::string> replayPath;  // run this recording instead of seed, ticks and drag
+    std::optional<std::string> statePath;   // start from this saved state instead of tick 0
+    std::optional<std::string> saveStatePath;  // write the state after the run into this file
     std::optional<std::string> pngPath;     // picture of the final state
     std::optional<std::string> framesDir;   // a picture after every `every`-th tick
     std::uint64_t every = 1;
