@@ -24,6 +24,7 @@
 
 #include "config/arguments.h"
 #include "config/file_replace.h"
+#include "config/number_text.h"
 #include "replay/line_reader.h"
 #include "replay/replay_file.h"
 
@@ -31,8 +32,8 @@ namespace pelvanto {
 
 namespace {
 
-// %.17g reads back to the same bits, infinities and the NaN that arithmetic makes ("nan",
-// "-nan") included; any other NaN is written with its payload, which strtod reads back.
+// The shortest text that reads back to the same bits; a NaN keeps its sign ("nan", "-nan",
+// those that arithmetic makes), and any other NaN its payload, which strtod reads back.
 std::string realText(double v) {
     char text[48];
     if (std::isnan(v)) {
@@ -44,8 +45,7 @@ std::string realText(double v) {
         else std::snprintf(text, sizeof text, "%snan(0x%" PRIx64 ")", sign, payload);
         return text;
     }
-    std::snprintf(text, sizeof text, "%.17g", v);
-    return text;
+    return formatReal(v);
 }
 
 // Any real the writer makes: finite, subnormal, infinite or NaN, the whole text.
