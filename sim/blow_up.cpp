@@ -10,24 +10,20 @@
 
 namespace pelvanto {
 
-namespace {
-
-bool isFinite(const Body& b) {
+bool isFiniteBody(const Body& b) {
     return std::isfinite(b.pos.x) && std::isfinite(b.pos.y) && std::isfinite(b.pos.z) && std::isfinite(b.vel.x) &&
            std::isfinite(b.vel.y) && std::isfinite(b.vel.z);
 }
-
-}  // namespace
 
 std::string checkBlowUp(BlowUpWatch& watch, const World& world) {
     ++watch.ticks;
     if (watch.noticed) return std::string();
     std::size_t first = 0;
-    while (first < world.bodies.size() && isFinite(*world.bodies[first])) ++first;
+    while (first < world.bodies.size() && isFiniteBody(*world.bodies[first])) ++first;
     if (first == world.bodies.size()) return std::string();
     watch.noticed = true;
     std::size_t broken = 0;
-    for (std::size_t i = first; i < world.bodies.size(); ++i) broken += isFinite(*world.bodies[i]) ? 0 : 1;
+    for (std::size_t i = first; i < world.bodies.size(); ++i) broken += isFiniteBody(*world.bodies[i]) ? 0 : 1;
 
     char dt[32];
     char defaultDt[32];

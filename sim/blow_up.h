@@ -15,6 +15,9 @@ struct BlowUpWatch {
     bool noticed = false;     // the notice has been given; no later tick is checked
 };
 
+// Position and velocity are finite numbers.
+bool isFiniteBody(const Body& b);
+
 // Call after every tick of `world`. Returns the one-line notice the first time a body is not
 // finite (the tick, how many bodies, the likely cause), and an empty string otherwise.
 std::string checkBlowUp(BlowUpWatch& watch, const World& world);

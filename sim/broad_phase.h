@@ -66,6 +66,8 @@ public:
     // Writes the indices of the bodies that touch body i, ascending, and returns their number:
     // all of them, or only those after i. `out` must hold one index per body.
     std::size_t findTouching(std::uint32_t i, bool laterOnly, std::uint32_t* out) const;
+    // The same with the caller's `scratch` of one key per body and one more: no allocation.
+    std::size_t findTouching(std::uint32_t i, bool laterOnly, std::uint32_t* out, std::uint64_t* scratch) const;
 
 private:
     static constexpr std::uint32_t noCell = 0xFFFFFFFFu;

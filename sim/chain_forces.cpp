@@ -13,15 +13,14 @@ namespace {
 
 double dot(const Vector3& u, const Vector3& v) { return u.x * v.x + u.y * v.y + u.z * v.z; }
 
-// In place of a missing or degenerate link.
-void applyPlainDamping(Node& P) {
+}  // namespace
+
+void applyPlainDamping(Body& P) {
     const double k = -constants._kV;
     P.force.x += k * P.vel.x;
     P.force.y += k * P.vel.y;
     P.force.z += k * P.vel.z;
 }
-
-}  // namespace
 
 bool computeLinkGeometry(Node& P, int i) {
     const Node* n1 = P.link[i];

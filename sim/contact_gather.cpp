@@ -98,11 +98,16 @@ std::size_t ContactGrid::collectBig(std::uint32_t i, double sx, double sy, doubl
 
 std::size_t ContactGrid::findTouching(std::uint32_t i, bool laterOnly, std::uint32_t* out) const {
     std::vector<std::uint64_t> keys(placeOf_.size() + 1);
+    return findTouching(i, laterOnly, out, keys.data());
+}
+
+std::size_t ContactGrid::findTouching(std::uint32_t i, bool laterOnly, std::uint32_t* out,
+                                      std::uint64_t* scratch) const {
     if (cellOf_[i] == noCell) return 0;
     const Body& b = *(*bodies_)[i];
-    const std::size_t m = laterOnly ? collectTouching<true>(i, b.pos.x, b.pos.y, b.radius, placeOf_[i], keys.data())
-                                    : collectTouching<false>(i, b.pos.x, b.pos.y, b.radius, placeOf_[i], keys.data());
-    for (std::size_t t = 0; t < m; ++t) out[t] = std::uint32_t(keys[t] >> 32);
+    const std::size_t m = laterOnly ? collectTouching<true>(i, b.pos.x, b.pos.y, b.radius, placeOf_[i], scratch)
+                                    : collectTouching<false>(i, b.pos.x, b.pos.y, b.radius, placeOf_[i], scratch);
+    for (std::size_t t = 0; t < m; ++t) out[t] = std::uint32_t(scratch[t] >> 32);
     return m;
 }
 

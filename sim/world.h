@@ -110,6 +110,8 @@ void applyLinkSpring(Node& P);
 void applyTransverseDamping(Node& P);
 void applyBendingForce(Node& P, int i);
 void applyAxialDamping(Node& P, int i);
+// -_kV * vel: a node's in place of a missing or degenerate link, and a ball's damping.
+void applyPlainDamping(Body& P);
 
 // --- ball forces, walls and contacts ---
 void applyBallForces(std::vector<Body>& balls);
