@@ -16,6 +16,7 @@
 #include "sim/world.h"
 #include "tools/sim_options.h"
 #include "tools/sim_pictures.h"
+#include "tools/sim_series.h"
 
 using namespace pelvanto;
 
@@ -136,11 +137,18 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "pelvanto-sim: %s; stopping\n", error.c_str());
         return 2;
     }
+    SimSeries series;
+    if (options->seriesPath && !series.open(*options->seriesPath, options->every, error)) {
+        std::fprintf(stderr, "pelvanto-sim: %s; stopping\n", error.c_str());
+        return 2;
+    }
+    series.write(world, firstTick, true);
     std::size_t next = applyEventsAt(world, run.events, 0, 0);
     BlowUpWatch watch;
     watch.ticks = firstTick;
     for (std::uint64_t t = 1; t <= run.endTick; ++t) {
-        world.step();
+        series.step(world);
+        series.write(world, firstTick + t);
         const std::string notice = checkBlowUp(watch, world);
         if (!notice.empty()) std::fprintf(stderr, "pelvanto-sim: %s\n", notice.c_str());
         next = applyEventsAt(world, run.events, next, t);
@@ -159,6 +167,10 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "pelvanto-sim: --save-state: %s\n", error.c_str());
         return 1;
     }
-    writeWorldState(stdout, world);
+    if (!series.close(error)) {
+        std::fprintf(stderr, "pelvanto-sim: %s\n", error.c_str());
+        return 1;
+    }
+    if (!series.toStandardOutput()) writeWorldState(stdout, world);
     return finishOutput(0);
 }

@@ -28,9 +28,10 @@ bool parseSize(const std::string& text, int& width, int& height) {
 
 const char* simUsage() {
     return "usage: pelvanto-sim [--config FILE] [--seed N] [--ticks N] [--drag INDEX X Y] [--threads N] [--constants]\n"
-           "                    [--png FILE] [--frames DIR] [--every N] [--size WxH] [--help] [--version]\n"
-           "       pelvanto-sim --replay FILE [--threads N] [--constants] [--png FILE] [--frames DIR] [--every N]\n"
-           "                    [--size WxH]\n"
+           "                    [--png FILE] [--frames DIR] [--series FILE] [--every N] [--size WxH] [--help]\n"
+           "                    [--version]\n"
+           "       pelvanto-sim --replay FILE [--threads N] [--constants] [--png FILE] [--frames DIR] [--series FILE]\n"
+           "                    [--every N] [--size WxH]\n"
            "       pelvanto-sim --state FILE [--ticks N] [--drag INDEX X Y] [...]\n"
            "  any of them with --save-state FILE\n"
            "  --config FILE     read constants from FILE instead of consts.ini in the working directory\n"
@@ -50,6 +51,8 @@ const char* simUsage() {
            "  --png FILE        draw the final state as the window shows it into the PNG file FILE\n"
            "  --frames DIR      draw DIR/frame-NNNNNN.png after every N-th tick (NNNNNN: the tick),\n"
            "                    creating DIR; with --every N (default 1)\n"
+           "  --series FILE     write the energies, works and momentum after every N-th tick from the\n"
+           "                    start as CSV to FILE (- for standard output, instead of the state)\n"
            "  --size WxH        client size of the window the pictures show, 1 to 8192 each\n"
            "                    (default 804x592)\n"
            "  --version         print the version and exit\n"
@@ -132,12 +135,14 @@ std::optional<SimOptions> parseSimOptions(const std::vector<std::string>& args, 
             }
             o.drag = d;
             i += 3;
-        } else if (a == "--replay" || a == "--png" || a == "--frames" || a == "--state" || a == "--save-state") {
+        } else if (a == "--replay" || a == "--png" || a == "--frames" || a == "--state" || a == "--save-state" ||
+                   a == "--series") {
             if (!need(i, 1)) return std::nullopt;
             std::optional<std::string>& into = a == "--replay"  ? o.replayPath
                                                : a == "--png"   ? o.pngPath
                                                : a == "--state" ? o.statePath
                                                : a == "--save-state" ? o.saveStatePath
+                                               : a == "--series"     ? o.seriesPath
                                                                      : o.framesDir;
             into = args[++i];
             if (into->empty()) {
@@ -176,8 +181,8 @@ std::optional<SimOptions> parseSimOptions(const std::vector<std::string>& args, 
         error = "--state takes the seed and the constants from its file; " + startOption + " cannot go with it";
         return std::nullopt;
     }
-    if (everyGiven && !o.framesDir) {
-        error = "--every needs --frames";
+    if (everyGiven && !o.framesDir && !o.seriesPath) {
+        error = "--every needs --frames or --series";
         return std::nullopt;
     }
     if (sizeGiven && !o.pngPath && !o.framesDir) {

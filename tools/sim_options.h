@@ -29,7 +29,8 @@ struct SimOptions {
     std::optional<std::string> saveStatePath;  // write the state after the run into this file
     std::optional<std::string> pngPath;     // picture of the final state
     std::optional<std::string> framesDir;   // a picture after every `every`-th tick
-    std::uint64_t every = 1;
+    std::optional<std::string> seriesPath;  // the quantities as CSV; "-" for standard output
+    std::uint64_t every = 1;                // of the frames and the series' rows
     int width = 804;   // client size of the window the pictures show
     int height = 592;
 

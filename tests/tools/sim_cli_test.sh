@@ -1,25 +1,7 @@
 #!/usr/bin/env bash
 # Runs the headless runner as a user would and checks its output, messages and exit codes.
 set -uo pipefail
-sim=$(realpath "$1")
-# "pictures" when the runner was built with the offscreen renderer, "no-pictures" otherwise.
-pictures=${2:-no-pictures}
-# The sanitizer build keeps the GL driver loaded for the leak check (tests/sanitizer_env.cmake).
-preload=(${PELVANTO_PRELOAD:+"LD_PRELOAD=$PELVANTO_PRELOAD"})
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-cd "$work"
-failures=0
-fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
-
-# expect_status NAME STATUS ARGS...: runs the runner, keeps stdout in out, stderr in err.
-expect_status() {
-  local name=$1 want=$2
-  shift 2
-  env "${preload[@]}" "$sim" "$@" >out 2>err </dev/null
-  local got=$?
-  [ "$got" -eq "$want" ] || fail "$name: exit status $got, expected $want ($(head -c 300 err))"
-}
+source "$(dirname "$0")/sim_test_lib.sh"
 
 expect_status "no ticks" 0 --ticks 0
 [ "$(wc -l <out)" -eq 42 ] || fail "no ticks: $(wc -l <out) bodies, expected 42"
