@@ -40,6 +40,15 @@ awk 'NR == FNR { for (i = 1; i <= NF; i++) row[i] = $i; next }
                   near(row[14], cy / mass, 1000) && near(row[15], top, top) && row[16] == 0) }' last state \
   || fail "replay series: the last row $(cat last) does not match the sums over the printed state"
 
+# Run on from a saved state: rows go on from its tick, the same as the whole run's but for the
+# works, which count from the state on.
+expect_status "state saved" 0 --seed 9 --ticks 12 --drag 41 700 500 --save-state at12.state
+expect_status "series from a state" 0 --state at12.state --ticks 8 --series - --every 4
+[ "$(cut -d, -f1 out | tr '\n' ' ')" = "tick 12 16 20 " ] || fail "series from a state: ticks $(cut -d, -f1 out | tr '\n' ' ')"
+[ "$(tail -n 1 out | cut -d, -f1-6,11-16)" = "$(tail -n 1 run.csv | cut -d, -f1-6,11-16)" ] \
+  || fail "series from a state: tick 20 differs from the whole run's ($(tail -n 1 out))"
+awk -F, 'NR == 2 && ($7 != 0 || $8 != 0 || $9 != 0) { bad = 1 } END { exit bad }' out || fail "series from a state: works do not start at 0"
+
 # A file that cannot be made stops the run before its first tick, with one line.
 for bad in no-such-folder/run.csv .; do
   expect_status "series into $bad" 2 --ticks 1000000000 --series "$bad"
