@@ -18,7 +18,7 @@ int main(int argc, char** argv) {
         return 2;
     }
     if (options->help) {
-        std::fputs(pelvanto::appUsage(), stdout);
+        std::fputs(pelvanto::appHelp(), stdout);
         return 0;
     }
     if (options->version) {

@@ -180,7 +180,7 @@ void CMainDlg::windowProc(platform::Message& m) {
             OnSize(m.a, m.x, m.y);
             return;
         case MessageType::KeyDown:
-            OnKeyDown(m.a, static_cast<unsigned>(m.x), m.y != 0);
+            OnKeyDown(m.key);
             return;
         default:
             Default();

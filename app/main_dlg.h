@@ -65,8 +65,8 @@ public:
     void OnMouseMove(unsigned flags, Point point);
     bool OnEraseBkgnd(platform::PaintCycle* dc);
     void OnSize(unsigned type, int cx, int cy);
-    // Space, N, R, Shift+R, F1, F5 and F12 (app/sandbox.cpp).
-    void OnKeyDown(unsigned key, unsigned modifiers, bool repeat);
+    // Every key press, looked up in the table of app/keys.h.
+    void OnKeyDown(const platform::KeyEvent& press);
 
     // One tick: a step of the World, then its frame. Every tick runs through here.
     void runTick();

@@ -2,6 +2,7 @@
 
 #include <limits>
 
+#include "app/keys.h"
 #include "config/arguments.h"
 
 namespace pelvanto {
@@ -20,6 +21,14 @@ const char* appUsage() {
            "  --final-state FILE  on exit, write every body's state to FILE as pelvanto-sim prints it\n"
            "  --help              print this text and exit\n"
            "  --version           print the version and exit\n";
+}
+
+const char* appHelp() {
+    static const std::string text = std::string(appUsage()) +
+                                    "keys in the window:\n" + keyHelp() +
+                                    "mouse:\n"
+                                    "  left button         drag the body under it\n";
+    return text.c_str();
 }
 
 std::optional<AppOptions> parseAppOptions(const std::vector<std::string>& args, std::string& error) {

@@ -23,6 +23,8 @@ std::optional<AppOptions> parseAppOptions(const std::vector<std::string>& args, 
 
 // The usage text, ending in a line end.
 const char* appUsage();
+// What --help prints: the usage, then every key of the window and what the mouse does.
+const char* appHelp();
 
 // The options the program was started with; set by main before the window is made.
 extern AppOptions appOptions;

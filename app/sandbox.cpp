@@ -1,5 +1,5 @@
-// The sandbox's keys and what they do: pause, single ticks, restarts, reading the constants
-// again, the frame as PNG, and the panel.
+// What the sandbox's keys set off: restarts, reading the constants again, the frame as PNG,
+// and the panel.
 
 #include "app/sandbox.h"
 
@@ -28,40 +28,6 @@ void report(CMainDlg& dlg, const std::string& line) {
 }
 
 }  // namespace
-
-void CMainDlg::OnKeyDown(unsigned key, unsigned modifiers, bool repeat) {
-    // Held down, only N repeats: one tick per repeat.
-    if (repeat && key != platform::keyN) return;
-    switch (key) {
-        case platform::keySpace:
-            paused = !paused;
-            return;
-        case platform::keyN:
-            if (paused) runTick();
-            return;
-        case platform::keyR: {
-            std::uint32_t next = seed;
-            if (modifiers & platform::modShift) {
-                next = clockSeed();
-                // Twice within a second the clock gives the same seed.
-                if (next == seed) next = seed + 1;
-            }
-            restart(next);
-            return;
-        }
-        case platform::keyF1:
-            showPanel(!panelShown);
-            return;
-        case platform::keyF5:
-            reloadConstants();
-            return;
-        case platform::keyF12:
-            saveFrame();
-            return;
-        default:
-            return;
-    }
-}
 
 void CMainDlg::buildWorld(std::uint32_t newSeed) {
     const int threads = world.stepThreads;
@@ -176,6 +142,8 @@ void paintSandboxFrame(CMainDlg& dlg) {
         else report(dlg, line);
     }
     presentFrame(dlg.windowDc);
+    // Keys typed faster than frames are drawn reach the panel one frame each.
+    if (dlg.panelShown && platform::uiInputWaiting()) platform::invalidate(dlg.window(), false);
     if (dlg.panel.fitBox != fitBefore) dlg.applyProjection(client.width(), client.height());
     if (action == PanelAction::save) dlg.saveConstants();
     if (action == PanelAction::restart) dlg.restart(dlg.seed);

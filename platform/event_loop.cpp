@@ -91,34 +91,40 @@ void translateWindowEvent(Window& w, const SDL_WindowEvent& e) {
     }
 }
 
-// The keys that reach the window as KeyDown, or 0 for one that is dropped.
-unsigned ownKey(SDL_Keycode key) {
+// Our name of an SDL key: the basic Latin characters are the same codes in both.
+unsigned keyName(SDL_Keycode key) {
+    if (key > 0 && key < 0x80) return static_cast<unsigned>(key);
+    if (key >= SDLK_F1 && key <= SDLK_F12) return keyF1 + static_cast<unsigned>(key - SDLK_F1);
     switch (key) {
-        case SDLK_SPACE: return keySpace;
-        case SDLK_n: return keyN;
-        case SDLK_r: return keyR;
-        case SDLK_F1: return keyF1;
-        case SDLK_F5: return keyF5;
-        case SDLK_F12: return keyF12;
-        default: return 0;
+        case SDLK_KP_ENTER: return keyEnter;
+        case SDLK_LEFT: return keyArrowLeft;
+        case SDLK_RIGHT: return keyArrowRight;
+        case SDLK_UP: return keyArrowUp;
+        case SDLK_DOWN: return keyArrowDown;
+        case SDLK_HOME: return keyHome;
+        case SDLK_END: return keyEnd;
+        case SDLK_PAGEUP: return keyPageUp;
+        case SDLK_PAGEDOWN: return keyPageDown;
+        case SDLK_INSERT: return keyInsert;
+        default: return keyUnknown;
     }
 }
 
 void translateKey(Window& w, const SDL_KeyboardEvent& e) {
-    const SDL_Keycode key = e.keysym.sym;
-    if (const unsigned own = ownKey(key)) {
-        Message m = commandMessage(MessageType::KeyDown, own);
-        m.x = (e.keysym.mod & KMOD_SHIFT) ? modShift : 0;
-        m.y = e.repeat ? 1 : 0;
-        sendMessage(w, m);
-    } else if (key == SDLK_ESCAPE) {
-        sendMessage(w, commandMessage(MessageType::Command, commandCancel));
-    } else if (key == SDLK_RETURN || key == SDLK_KP_ENTER) {
-        sendMessage(w, commandMessage(MessageType::Command, commandOk));
-    } else if (key == SDLK_F4 && (e.keysym.mod & KMOD_ALT)) {
+    if (e.keysym.sym == SDLK_F4 && (e.keysym.mod & KMOD_ALT)) {
         // Without a window manager Alt+F4 reaches the window itself.
         sendMessage(w, commandMessage(MessageType::SysCommand, scClose));
+        return;
     }
+    // Every key goes to the window whole; app/ decides what it does.
+    Message m;
+    m.type = MessageType::KeyDown;
+    m.key.key = keyName(e.keysym.sym);
+    if (e.keysym.mod & KMOD_SHIFT) m.key.modifiers |= modShift;
+    if (e.keysym.mod & KMOD_CTRL) m.key.modifiers |= modCtrl;
+    if (e.keysym.mod & KMOD_ALT) m.key.modifiers |= modAlt;
+    m.key.repeat = e.repeat != 0;
+    sendMessage(w, m);
 }
 
 void translate(Window& w, const SDL_Event& e) {

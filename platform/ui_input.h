@@ -2,6 +2,7 @@
 // The immediate-mode UI's input: Dear ImGui's SDL2 backend, as Debian ships it, fed from the
 // window's event loop. While it is on, every event goes to the UI first; a press of the left
 // button over the UI and keys typed into its fields stay there and reach the window no more.
+// Keys reach the UI one change a frame, so that no press is lost however short.
 
 namespace pelvanto::platform {
 
@@ -14,7 +15,10 @@ bool startUiInput(Window& w);
 void stopUiInput(Window& w);
 // Stops or resumes feeding a started backend, for a UI that is hidden and shown again.
 void feedUiInput(Window& w, bool on);
-// The backend's part of a new UI frame: display size, time, mouse state.
+// The backend's part of a new UI frame: the keys and text that are this frame's, display
+// size, time, mouse state.
 void newUiInputFrame();
+// Whether typed keys still wait for a UI frame; the window should then draw one soon.
+bool uiInputWaiting();
 
 }  // namespace pelvanto::platform

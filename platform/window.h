@@ -50,14 +50,39 @@ enum class MessageType {
     SysCommand,      // a: command identifier
     Command,         // a: command identifier (commandOk, commandCancel)
     QueryDragIcon,   // result: the icon to show, as an Icon pointer
-    KeyDown,         // a: Key, x: key modifiers (modShift), y: 1 for a key held down (repeat)
+    KeyDown,         // key: the key pressed, its modifiers and whether it is held down
 };
 
-// The keys that reach the window as KeyDown; Esc, Enter and Alt+F4 become commands instead,
-// and every other key is dropped.
-enum Key : unsigned { keySpace = 1, keyN, keyR, keyF1, keyF5, keyF12 };
-// Modifier flags of KeyDown messages.
+// Every key of the keyboard, as KeyDown names it: a key that types a character of the basic
+// Latin set is that character as the keyboard's layout gives it, letters in lower case ('a',
+// '1', '[', ' '); the others have names of their own. Any other key is keyUnknown. Enter on
+// the keypad is keyEnter.
+enum Key : unsigned {
+    keyUnknown = 0,
+    keyBackspace = '\b',
+    keyTab = '\t',
+    keyEnter = '\r',
+    keyEscape = 0x1B,
+    keySpace = ' ',
+    keyDelete = 0x7F,
+    keyF1 = 0x100, keyF2, keyF3, keyF4, keyF5, keyF6, keyF7, keyF8, keyF9, keyF10, keyF11, keyF12,
+    keyArrowLeft, keyArrowRight, keyArrowUp, keyArrowDown, keyHome, keyEnd, keyPageUp, keyPageDown, keyInsert,
+};
+// The key that types `c`, a letter in lower case or another character of the basic Latin set.
+constexpr unsigned keyOf(char c) { return static_cast<unsigned char>(c); }
+
+// Modifier flags of a KeyEvent; left and right keys alike.
 constexpr unsigned modShift = 0x0001;
+constexpr unsigned modCtrl = 0x0002;
+constexpr unsigned modAlt = 0x0004;
+
+// One key press, whole: which key, which modifiers were held, and whether it is the
+// keyboard's repeat of a key held down.
+struct KeyEvent {
+    unsigned key = keyUnknown;
+    unsigned modifiers = 0;
+    bool repeat = false;
+};
 
 // Kinds of a size change, as Size messages carry them in `a`.
 enum SizeKind : unsigned { sizeRestored = 0, sizeMinimized = 1, sizeMaximized = 2 };
@@ -84,6 +109,7 @@ struct Message {
     int y = 0;
     PaintCycle* paint = nullptr;  // EraseBkgnd and IconEraseBkgnd: the paint cycle asking
     std::intptr_t result = 0;
+    KeyEvent key = {};            // KeyDown
 };
 
 // Receives the window's messages; the dialog class implements it.

@@ -38,6 +38,10 @@ void editConstant(PanelModel& model, Constants& live, std::size_t index) {
     ImGui::SetNextItemWidth(140);
     // Ten digits show every default as written; a field never edited keeps all 17.
     ImGui::InputDouble(constant.name, &typed, 0.0, 0.0, whole ? "%.0f" : "%.10g");
+    const ImVec2 min = ImGui::GetItemRectMin();
+    const ImVec2 max = ImGui::GetItemRectMax();
+    model.fieldBoxes.resize(panelConstants().size());
+    model.fieldBoxes[index] = ImGui::IsItemVisible() ? ScreenBox{min.x, min.y, max.x, max.y} : ScreenBox{};
     if (ImGui::IsItemHovered()) ImGui::SetTooltip("%s\nsafe range: %s", constant.meaning, constant.safeRange);
     if (ImGui::IsItemDeactivatedAfterEdit() && typed != value) setPanelConstant(model, live, constant.name, typed);
     // Outside editing the field shows what was taken, or what stayed after a refusal.

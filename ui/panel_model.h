@@ -44,6 +44,14 @@ struct RecentTimes {
     void addFrame(double now, double frameSeconds);
 };
 
+// A rectangle in window pixels, from the top left corner.
+struct ScreenBox {
+    float left = 0;
+    float top = 0;
+    float right = 0;
+    float bottom = 0;
+};
+
 struct PanelModel {
     // The values the panel shows: the running ones, and those waiting for a restart.
     Constants pending;
@@ -52,6 +60,10 @@ struct PanelModel {
     RecentTimes times;
     // The numbers in the panel's fields, by panelConstants() order, while they are typed.
     std::vector<double> fields;
+    // Where each field was drawn in the last frame, in window pixels from the top left, by
+    // panelConstants() order, or an empty box for one scrolled out of view: for scripts that
+    // click into a field.
+    std::vector<ScreenBox> fieldBoxes;
 };
 
 // Sets constant `name` to `value`: at once in `live` for a coefficient, in `pending` alone for

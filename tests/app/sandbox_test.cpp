@@ -24,7 +24,7 @@ SDL_Event shifted(SDL_Event e) {
     return e;
 }
 
-bool isKey(const platform::Message& m, unsigned key) { return m.type == MessageType::KeyDown && m.a == key; }
+bool isKey(const platform::Message& m, unsigned key) { return m.type == MessageType::KeyDown && m.key.key == key; }
 
 // Every body's place, exactly.
 std::vector<double> places(const World& w) {
@@ -75,7 +75,7 @@ TEST_F(SandboxTest, PausedNoStepRunsTheDragStillMovesTheTargetAndNStepsOnce) {
             EXPECT_EQ(places(d.world), atPause) << "a body moved while paused";
             d.push(keyDown(d.sdlId(), SDLK_n));
             stage = 4;
-        } else if (stage == 4 && isKey(m, platform::keyN)) {
+        } else if (stage == 4 && isKey(m, platform::keyOf('n'))) {
             EXPECT_EQ(d.tick, tickAtPause + 1);
             EXPECT_NE(places(d.world), atPause) << "N did not step";
             atPause = places(d.world);
@@ -106,7 +106,7 @@ TEST_F(SandboxTest, RestartBuildsTheSeedsFirstWorldWithTheWaitingConstants) {
             d.push(keyDown(d.sdlId(), SDLK_SPACE));
             d.push(keyDown(d.sdlId(), SDLK_r));
             stage = 1;
-        } else if (stage == 1 && isKey(m, platform::keyR)) {
+        } else if (stage == 1 && isKey(m, platform::keyOf('r'))) {
             EXPECT_TRUE(d.paused) << "a paused world stays paused";
             EXPECT_EQ(d.tick, 0u);
             EXPECT_EQ(d.seed, 99u);
@@ -116,7 +116,7 @@ TEST_F(SandboxTest, RestartBuildsTheSeedsFirstWorldWithTheWaitingConstants) {
             EXPECT_EQ(places(d.world), places(fresh));
             d.push(shifted(keyDown(d.sdlId(), SDLK_r)));
             stage = 2;
-        } else if (stage == 2 && isKey(m, platform::keyR)) {
+        } else if (stage == 2 && isKey(m, platform::keyOf('r'))) {
             EXPECT_NE(d.seed, 99u) << "Shift+R kept the seed";
             World fresh;
             fresh.build(d.seed);

@@ -112,6 +112,23 @@ inline SDL_Event keyDown(std::uint32_t window, SDL_Keycode key) {
     e.key.windowID = window;
     e.key.state = SDL_PRESSED;
     e.key.keysym.sym = key;
+    e.key.keysym.scancode = SDL_GetScancodeFromKey(key);
+    return e;
+}
+
+inline SDL_Event keyUp(std::uint32_t window, SDL_Keycode key) {
+    SDL_Event e = keyDown(window, key);
+    e.type = SDL_KEYUP;
+    e.key.state = SDL_RELEASED;
+    return e;
+}
+
+// Text typed into the window, as the keyboard's layout makes it; `text` is a few bytes at most.
+inline SDL_Event textInput(std::uint32_t window, const char* text) {
+    SDL_Event e{};
+    e.type = SDL_TEXTINPUT;
+    e.text.windowID = window;
+    SDL_strlcpy(e.text.text, text, sizeof e.text.text);
     return e;
 }
 

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # The desktop program's command line, as a table: each row's exit status, the stream that
-# speaks and its first line. Run without a display, so a row that made a window would end
+# speaks and its first line; --help also lists the window's keys. Run without a display, so a row that made a window would end
 # with status 1 and "cannot open the main window" instead.
 # Usage: command_line_test.sh PELVANTO_BINARY
 set -uo pipefail
@@ -9,8 +9,11 @@ preload=(${PELVANTO_PRELOAD:+"LD_PRELOAD=$PELVANTO_PRELOAD"})
 dir=$(mktemp -d /tmp/pelvanto-cli-XXXXXX)
 trap 'rm -rf "$dir"' EXIT
 cd "$dir"
-usage=$("$bin" --help)
+help=$("$bin" --help)
+# A refused command line is followed by the usage alone, without the keys --help adds.
+usage=$(sed '/^keys in the window:$/,$d' <<<"$help")
 failed=0
+grep -q '^  F1  ' <<<"$help" || { echo "command_line_test: --help lists no keys" >&2; failed=1; }
 
 # status | stream | first line | arguments
 rows=(

@@ -1,0 +1,88 @@
+// The table of the window's keys and the one lookup every key press goes through.
+
+#include "app/keys.h"
+
+#include <algorithm>
+
+#include "app/main_dlg.h"
+#include "app/sandbox.h"
+
+namespace pelvanto {
+
+namespace {
+
+using platform::keyOf;
+using platform::modShift;
+
+// Ends the dialog as its standard commands do, with their identifier as the result.
+void endWith(CMainDlg& dlg, unsigned command) {
+    platform::Message m;
+    m.type = platform::MessageType::Command;
+    m.a = command;
+    platform::sendMessage(dlg.window(), m);
+}
+
+void restartWithNewSeed(CMainDlg& dlg) {
+    std::uint32_t next = clockSeed();
+    // Twice within a second the clock gives the same seed.
+    if (next == dlg.seed) next = dlg.seed + 1;
+    dlg.restart(next);
+}
+
+const std::vector<KeyAction> table = {
+    {platform::keySpace, 0, KeyWhen::always, false, "Space", "pause / resume",
+     [](CMainDlg& d) { d.paused = !d.paused; }},
+    {keyOf('n'), 0, KeyWhen::paused, true, "N", "one tick, while paused (held down, one a repeat)",
+     [](CMainDlg& d) { d.runTick(); }},
+    {keyOf('r'), 0, KeyWhen::always, false, "R", "restart from the same seed with the constants in force",
+     [](CMainDlg& d) { d.restart(d.seed); }},
+    {keyOf('r'), modShift, KeyWhen::always, false, "Shift+R", "restart with a new seed", restartWithNewSeed},
+    {platform::keyF1, 0, KeyWhen::always, false, "F1", "show / hide the panel",
+     [](CMainDlg& d) { d.showPanel(!d.panelShown); }},
+    {platform::keyF5, 0, KeyWhen::always, false, "F5", "read the constants file again and restart with the same seed",
+     [](CMainDlg& d) { d.reloadConstants(); }},
+    {platform::keyF12, 0, KeyWhen::always, false, "F12", "save the window's pixels as pelvanto-SEED-TICK.png",
+     [](CMainDlg& d) { d.saveFrame(); }},
+    {platform::keyEscape, 0, KeyWhen::panelHidden, false, "Esc", "end the program, while the panel is hidden",
+     [](CMainDlg& d) { endWith(d, platform::commandCancel); }},
+    {platform::keyEnter, 0, KeyWhen::panelHidden, false, "Enter", "end the program, while the panel is hidden",
+     [](CMainDlg& d) { endWith(d, platform::commandOk); }},
+};
+
+bool applies(KeyWhen when, bool panelShown, bool paused) {
+    switch (when) {
+        case KeyWhen::always: return true;
+        case KeyWhen::panelHidden: return !panelShown;
+        case KeyWhen::paused: return paused;
+    }
+    return false;
+}
+
+}  // namespace
+
+const std::vector<KeyAction>& keyActions() { return table; }
+
+const KeyAction* findKeyAction(const platform::KeyEvent& press, bool panelShown, bool paused) {
+    for (const KeyAction& row : table) {
+        if (row.key != press.key || row.modifiers != press.modifiers) continue;
+        if (press.repeat && !row.repeats) continue;
+        if (applies(row.when, panelShown, paused)) return &row;
+    }
+    return nullptr;
+}
+
+std::string keyHelp() {
+    std::string text;
+    for (const KeyAction& row : table) {
+        std::string name = row.name;
+        name.resize(std::max<std::size_t>(name.size(), 20), ' ');
+        text += "  " + name + row.effect + "\n";
+    }
+    return text;
+}
+
+void CMainDlg::OnKeyDown(const platform::KeyEvent& press) {
+    if (const KeyAction* row = findKeyAction(press, panelShown, paused)) row->act(*this);
+}
+
+}  // namespace pelvanto
