@@ -6,11 +6,14 @@
 
 #include "app/main_app.h"
 #include "app/options.h"
+#include "config/standard_streams.h"
 
 // Constructed during static initialisation, before main.
 pelvanto::CMainApp theApp;
 
 int main(int argc, char** argv) {
+    // A --record into a pipe whose reader has left is a failed write, not the program's end.
+    pelvanto::prepareStandardStreams(pelvanto::ClosedPipe::IsAWriteError);
     std::string error;
     const auto options = pelvanto::parseAppOptions(std::vector<std::string>(argv + 1, argv + argc), error);
     if (!options) {
@@ -19,11 +22,11 @@ int main(int argc, char** argv) {
     }
     if (options->help) {
         std::fputs(pelvanto::appHelp(), stdout);
-        return 0;
+        return pelvanto::finishOutput("pelvanto", 0);
     }
     if (options->version) {
         std::puts("pelvanto " PELVANTO_VERSION);
-        return 0;
+        return pelvanto::finishOutput("pelvanto", 0);
     }
     pelvanto::appOptions = *options;
     return pelvanto::platform::WinApp::run();

@@ -20,11 +20,13 @@ namespace pelvanto {
 
 namespace {
 
-constexpr int quitSignals[] = {SIGINT, SIGTERM};
+// SIGHUP, the terminal closed, ends the program as SIGTERM does.
+constexpr int quitSignals[] = {SIGINT, SIGTERM, SIGHUP};
+constexpr int quitSignalCount = sizeof quitSignals / sizeof quitSignals[0];
 // Together with the ordinary end, within the second that a quit signal may take.
 constexpr auto graceTime = std::chrono::milliseconds(600);
 
-struct sigaction previous[2];
+struct sigaction previous[quitSignalCount];
 std::atomic<int> caught{0};
 // Set once the program has left main: its own end is under way (a leak check may take a while).
 std::atomic<bool> ending{false};
@@ -35,10 +37,12 @@ void onQuitSignal(int signal) {
     stepsInterrupted.store(true, std::memory_order_relaxed);
     int none = 0;
     if (caught.compare_exchange_strong(none, signal)) sem_post(&signalled);
-    const struct sigaction& before = previous[signal == SIGINT ? 0 : 1];
+    // SDL queues its quit request for SIGINT and SIGTERM only: a hangup is handed on as SIGTERM.
+    const int handedOn = signal == SIGINT ? SIGINT : SIGTERM;
+    const struct sigaction& before = previous[handedOn == SIGINT ? 0 : 1];
     // Only SDL's plain handler is expected here; the default action is the watchdog's.
     if (before.sa_handler != SIG_DFL && before.sa_handler != SIG_IGN && !(before.sa_flags & SA_SIGINFO))
-        before.sa_handler(signal);
+        before.sa_handler(handedOn);
 }
 
 void watchQuitSignals() {
@@ -63,9 +67,9 @@ void interruptStepsOnQuitSignals() {
     struct sigaction ours = {};
     ours.sa_handler = onQuitSignal;
     sigemptyset(&ours.sa_mask);
-    for (int i = 0; i < 2; ++i) {
+    for (int i = 0; i < quitSignalCount; ++i) {
         sigaction(quitSignals[i], nullptr, &previous[i]);
-        // A signal ignored on entry (SIGINT of a background job) stays ignored.
+        // A signal ignored on entry (SIGINT of a background job, SIGHUP under nohup) stays ignored.
         if (previous[i].sa_handler != SIG_IGN) sigaction(quitSignals[i], &ours, nullptr);
     }
     std::thread(watchQuitSignals).detach();

@@ -2,13 +2,12 @@
 // every body's state, for scripting, regression checks and benchmarks. It also runs recorded
 // runs and draws pictures of them with the window's own drawing code, offscreen.
 
-#include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <string>
 #include <vector>
 
 #include "config/constants.h"
+#include "config/standard_streams.h"
 #include "replay/replay_file.h"
 #include "replay/state_file.h"
 #include "replay/world_state.h"
@@ -25,18 +24,6 @@ namespace {
 int usageError(const std::string& message) {
     std::fprintf(stderr, "pelvanto-sim: %s\n%s", message.c_str(), simUsage());
     return 2;
-}
-
-// Every write goes through the stream: one check at the end sees any that failed, and
-// output lost to a full disk or a closed pipe ends the run with status 1, not 0.
-int finishOutput(int status) {
-    if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
-        const int error = errno;
-        std::fprintf(stderr, "pelvanto-sim: cannot write the output: %s\n",
-                     error ? std::strerror(error) : "write error");
-        return 1;
-    }
-    return status;
 }
 
 // Reads the constants as the options say; false when --config names a file that cannot be
@@ -67,16 +54,18 @@ void printConstants() {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // A filter's end: `pelvanto-sim | head` ends it quietly.
+    prepareStandardStreams(ClosedPipe::AsInherited);
     std::string error;
     const auto options = parseSimOptions(std::vector<std::string>(argv + 1, argv + argc), error);
     if (!options) return usageError(error);
     if (options->help) {
         std::fputs(simUsage(), stdout);
-        return finishOutput(0);
+        return finishOutput("pelvanto-sim", 0);
     }
     if (options->version) {
         std::puts("pelvanto-sim " PELVANTO_VERSION);
-        return finishOutput(0);
+        return finishOutput("pelvanto-sim", 0);
     }
 
     // The run: a recording's, one from a saved state, or the one the options describe.
@@ -106,7 +95,7 @@ int main(int argc, char** argv) {
                                                      : "consts.ini";
     if (options->printConstants) {
         printConstants();
-        return finishOutput(0);
+        return finishOutput("pelvanto-sim", 0);
     }
     const std::string sizeError = worldSizeError(constants, source);
     if (!sizeError.empty()) {
@@ -172,5 +161,5 @@ int main(int argc, char** argv) {
         return 1;
     }
     if (!series.toStandardOutput()) writeWorldState(stdout, world);
-    return finishOutput(0);
+    return finishOutput("pelvanto-sim", 0);
 }

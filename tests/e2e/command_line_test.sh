@@ -52,4 +52,15 @@ for row in "${rows[@]}"; do
     echo "command_line_test: pelvanto $args: ok"
   fi
 done
+
+# Output that cannot be written: one line on standard error and status 1.
+for args in --help --version; do
+  env -u DISPLAY "${preload[@]}" "$bin" "$args" >/dev/full 2>err.txt
+  got=$?
+  if [ "$got" -ne 1 ] || [ "$(cat err.txt)" != "pelvanto: cannot write the output: No space left on device" ]; then
+    echo "command_line_test: pelvanto $args >/dev/full: status $got, standard error \"$(cat err.txt)\"" >&2; failed=1
+  else
+    echo "command_line_test: pelvanto $args >/dev/full: ok"
+  fi
+done
 exit "$failed"

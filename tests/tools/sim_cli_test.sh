@@ -161,6 +161,25 @@ for args in "--ticks 1" "--constants" "--help" "--version"; do
     || fail "$args to a full disk: message '$(cat err)'"
 done
 
+# Standard descriptors closed at start are held by /dev/null, so a file the run opens (a
+# frame being written) never takes number 1 or 2; the state then fails to print as it would
+# on the closed descriptor, with status 1.
+if [ "$pictures" = pictures ]; then
+  "$sim" --ticks 1000 --frames held --every 1 --size 64x48 >&- 2>&- </dev/null &
+  run=$!
+  taken=
+  while kill -0 "$run" 2>/dev/null; do
+    for fd in 1 2; do
+      target=$(readlink "/proc/$run/fd/$fd" 2>/dev/null) || true
+      [[ "$target" == */held/* ]] && taken="$fd: $target"
+    done
+  done
+  got=0
+  wait "$run" || got=$?
+  [ -z "$taken" ] || fail "closed descriptors: a frame took descriptor $taken"
+  [ "$got" -eq 1 ] || fail "closed descriptors: status $got, expected 1"
+fi
+
 # A --config that is no regular file is refused at once, by name and kind, with status 2;
 # consts.ini in that state gives a word and the defaults. Never a wait on the file.
 mkdir folder
