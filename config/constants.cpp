@@ -19,29 +19,66 @@ namespace {
 constexpr ConstantType Int = ConstantType::Int;
 constexpr ConstantType Real = ConstantType::Real;
 
-// In the order of the record's fields; the reader and the formatter find fields here.
+constexpr Lowest any = Lowest::any;
+constexpr Lowest zeroOrMore = Lowest::zeroOrMore;
+constexpr Lowest aboveZero = Lowest::aboveZero;
+constexpr double unbounded = std::numeric_limits<double>::infinity();
+// A row's flags: fixed when the world is built, refused below its lowest value, used nowhere.
+constexpr bool atBuild = true;
+constexpr bool atOnce = false;
+constexpr bool refused = true;
+constexpr bool warned = false;
+
+constexpr ConstantField realField(ConstantKey key, double Constants::*member) { return {key, nullptr, member}; }
+constexpr ConstantField intField(ConstantKey key, int Constants::*member) { return {key, member, nullptr}; }
+
+// In the order of the record's fields. The safe ranges hold for the worlds the README shows,
+// the 100,000-ball world among them.
 constexpr ConstantField fields[] = {
-    {{"_W", Real, true}, nullptr, &Constants::_W},
-    {{"_H", Real, true}, nullptr, &Constants::_H},
-    {{"_cnt_pel", Int, true}, &Constants::_cnt_pel, nullptr},
-    {{"_pel_circle", Int, true}, &Constants::_pel_circle, nullptr},
-    {{"_cnt_nodes", Int, true}, &Constants::_cnt_nodes, nullptr},
-    {{"_cnt_balls", Int, true}, &Constants::_cnt_balls, nullptr},
-    {{"_mB", Real, true}, nullptr, &Constants::_mB},
-    {{"_RB", Real, true}, nullptr, &Constants::_RB},
-    {{"_kNB", Real, true}, nullptr, &Constants::_kNB},
-    {{"_R0", Real, true}, nullptr, &Constants::_R0},
-    {{"_kG", Real, true}, nullptr, &Constants::_kG},
-    {{"_kVG", Real, true}, nullptr, &Constants::_kVG},
-    {{"nodeMass", Real, false}, nullptr, &Constants::nodeMass},
-    {{"_g", Real, true}, nullptr, &Constants::_g},
-    {{"_kN", Real, true}, nullptr, &Constants::_kN},
-    {{"_kV", Real, true}, nullptr, &Constants::_kV},
-    {{"_kV2", Real, true}, nullptr, &Constants::_kV2},
-    {{"_kA", Real, true}, nullptr, &Constants::_kA},
-    {{"_kVx", Real, true}, nullptr, &Constants::_kVx},
-    {{"_kVx2", Real, true}, nullptr, &Constants::_kVx2},
-    {{"_dt", Real, true}, nullptr, &Constants::_dt},
+    realField({"_W", Real, true, "px", "width of the box", "box width", aboveZero, warned, 250, 20000,
+               "250 to 20000", atBuild, true}, &Constants::_W),
+    realField({"_H", Real, true, "px", "height of the box; the bodies start near height 200", "box height",
+               aboveZero, warned, 250, 20000, "250 to 20000", atBuild, true}, &Constants::_H),
+    intField({"_cnt_pel", Int, true, "count", "number of chains", "number of chains", zeroOrMore, warned, 0, 1000,
+              "0 to 1000, in a box that holds them", atBuild, true}, &Constants::_cnt_pel),
+    intField({"_pel_circle", Int, true, "flag", "any value but 0 closes every chain into a ring", "flag", any,
+              warned, 0, 1, "0 or 1", atBuild, true}, &Constants::_pel_circle),
+    intField({"_cnt_nodes", Int, true, "count", "nodes per chain; a chain has at least 2", "number of nodes", any,
+              warned, 2, 1000, "2 to 1000", atBuild, true}, &Constants::_cnt_nodes),
+    intField({"_cnt_balls", Int, true, "count", "number of free balls; all start in one small square",
+              "number of balls", any, warned, 0, 100000, "0 to 100000, in a box that holds them", atBuild, true},
+             &Constants::_cnt_balls),
+    realField({"_mB", Real, true, "m", "mass of a ball; read from a file, 0 or less gives 50",
+               "mass", aboveZero, refused, 0.5, 1000, "0.5 to 1000", atBuild, true}, &Constants::_mB),
+    realField({"_RB", Real, true, "px", "radius of a ball", "ball radius", aboveZero, refused, 2, 100, "2 to 100",
+               atBuild, true}, &Constants::_RB),
+    realField({"_kNB", Real, true, "F/px^2", "stiffness of a contact between two bodies, per squared overlap",
+               "contact stiffness", zeroOrMore, warned, 10, 10000, "10 to 10000", atOnce, true}, &Constants::_kNB),
+    realField({"_R0", Real, true, "px", "rest length of a link; a node's radius is this divided by 2.5",
+               "link length", aboveZero, refused, 5, 40, "5 to 40", atOnce, true}, &Constants::_R0),
+    realField({"_kG", Real, true, "F/px^2", "link spring, per squared stretch", "spring stiffness", zeroOrMore,
+               warned, 10, 2000, "10 to 2000", atOnce, true}, &Constants::_kG),
+    realField({"_kVG", Real, true, "m/t", "damping of two linked nodes' relative velocity along their link",
+               "damping", zeroOrMore, warned, 0, 200, "0 to 200", atOnce, true}, &Constants::_kVG),
+    realField({"nodeMass", Real, false, "m", "mass of every chain node; built in, no key sets it", "mass", any,
+               warned, -unbounded, unbounded, "4 only", atBuild, true}, &Constants::nodeMass),
+    realField({"_g", Real, true, "px/t^2", "gravity, downwards", "gravity", any, warned, 0, 1000, "0 to 1000",
+               atOnce, true}, &Constants::_g),
+    realField({"_kN", Real, true, "F/px^2", "stiffness of a contact with a wall, per squared overlap",
+               "wall stiffness", zeroOrMore, warned, 10, 100000, "10 to 100000", atOnce, true}, &Constants::_kN),
+    realField({"_kV", Real, true, "m/t", "velocity damping of balls and nodes; 0 lets a ball bounce for ever",
+               "damping", zeroOrMore, warned, 0, 200, "0 to 200", atOnce, true}, &Constants::_kV),
+    realField({"_kV2", Real, true, "share",
+               "share of a node's velocity along its link that the velocity damping leaves out", "share", any,
+               warned, 0, 1, "0 to 1", atOnce, true}, &Constants::_kV2),
+    realField({"_kA", Real, true, "F/rad", "bending stiffness of a chain", "bending stiffness", zeroOrMore, warned,
+               0, 200000, "0 to 200000", atOnce, true}, &Constants::_kA),
+    realField({"_kVx", Real, true, "sqrt(m/t)", "friction at wall and body contacts; every contact uses its square",
+               "friction", any, warned, 0, 20, "0 to 20", atOnce, true}, &Constants::_kVx),
+    realField({"_kVx2", Real, true, "none", "stored and used nowhere", "number", any, warned, -unbounded, unbounded,
+               "any number", atOnce, false}, &Constants::_kVx2),
+    realField({"_dt", Real, true, "t", "length of one substep", "time step", aboveZero, refused, 0.001, 0.02,
+               "0.001 to 0.02", atOnce, true}, &Constants::_dt),
 };
 
 constexpr bool keysFitTheReader() {
@@ -54,6 +91,16 @@ constexpr bool keysFitTheReader() {
 }
 // The reader keeps this many bytes of a token; a longer key could never be matched.
 static_assert(keysFitTheReader(), "a key is longer than longestKeyLength");
+
+// Written so that NaN, too, makes no sense.
+bool meetsLowest(const ConstantKey& key, double value) {
+    switch (key.lowest) {
+        case Lowest::any: return true;
+        case Lowest::zeroOrMore: return value >= 0;
+        case Lowest::aboveZero: return value > 0;
+    }
+    return true;
+}
 
 // One term of the body count: the key and its value, and what the count takes it as if different.
 std::string countTerm(const char* key, int value, std::int64_t counted) {
@@ -159,26 +206,6 @@ std::int64_t bodyCount(const Constants& c) {
 }
 
 std::vector<std::string> constantWarnings(const Constants& c, const std::string& name) {
-    // Values of no physical sense: what each should be, and whether 0 is allowed.
-    struct Sense {
-        double Constants::*member;
-        const char* key;
-        const char* what;
-        bool zeroAllowed;
-    };
-    static constexpr Sense senses[] = {
-        {&Constants::_W, "_W", "box width", false},
-        {&Constants::_H, "_H", "box height", false},
-        {&Constants::_RB, "_RB", "ball radius", false},
-        {&Constants::_kNB, "_kNB", "contact stiffness", true},
-        {&Constants::_R0, "_R0", "link length", false},
-        {&Constants::_kG, "_kG", "spring stiffness", true},
-        {&Constants::_kVG, "_kVG", "damping", true},
-        {&Constants::_kN, "_kN", "wall stiffness", true},
-        {&Constants::_kV, "_kV", "damping", true},
-        {&Constants::_kA, "_kA", "bending stiffness", true},
-        {&Constants::_dt, "_dt", "time step", false},
-    };
     std::vector<std::string> warnings;
     if (c._cnt_pel < 0) {
         warnings.push_back(name + ": _cnt_pel " + formatInt(c._cnt_pel) +
@@ -188,15 +215,34 @@ std::vector<std::string> constantWarnings(const Constants& c, const std::string&
         warnings.push_back(name + ": _mB " + formatReal(c._mB) + " is not a mass; using " +
                            formatReal(ballMass(c)));
     }
-    for (const Sense& sense : senses) {
-        const double value = c.*sense.member;
-        // Written so that NaN, too, makes no sense.
-        if (sense.zeroAllowed ? value >= 0 : value > 0) continue;
-        warnings.push_back(name + ": " + sense.key + " " + formatReal(value) + " is not a " + sense.what +
-                           ": it must be " + (sense.zeroAllowed ? "0 or more" : "more than 0") +
+    for (const ConstantField& field : fields) {
+        const ConstantKey& key = field.key;
+        // The two above are worked around and said so; the other counts have no lowest value.
+        if (!field.realMember || std::strcmp(key.name, "_mB") == 0) continue;
+        const double value = c.*field.realMember;
+        if (meetsLowest(key, value)) continue;
+        warnings.push_back(name + ": " + key.name + " " + formatReal(value) + " is not a " + key.what +
+                           ": it must be " + (key.lowest == Lowest::zeroOrMore ? "0 or more" : "more than 0") +
                            "; kept as read");
     }
     return warnings;
+}
+
+const ConstantKey* findConstantKey(const char* name) {
+    const ConstantField* field = name ? findField(name) : nullptr;
+    return field ? &field->key : nullptr;
+}
+
+bool isSafeValue(const ConstantKey& key, double value) { return value >= key.safeLow && value <= key.safeHigh; }
+
+std::string refusalOf(const ConstantKey& key, double value, const Constants& after) {
+    if (!std::isfinite(value)) return "is not a finite number";
+    if (key.refusedBelow && !meetsLowest(key, value))
+        return std::string("is not a ") + key.what +
+               (key.lowest == Lowest::zeroOrMore ? " (must be 0 or more)" : " (must be above 0)");
+    if (!worldSizeError(after).empty())
+        return "makes " + formatInt(bodyCount(after)) + " bodies; at most " + formatInt(maxBodies) + " fit";
+    return std::string();
 }
 
 std::string worldSizeError(const Constants& c, const std::string& name) {

@@ -118,10 +118,28 @@ std::vector<std::string> constantsNotes(const std::string& name, const Constants
                                         const Constants& c);
 constexpr std::size_t maxConstantsNotes = 5;
 
+// Below what a value makes no physical sense.
+enum class Lowest { any, zeroOrMore, aboveZero };
+
+// Every fact about one constant: the reader, the panel, its warnings and the documentation
+// (docs/consts.md, checked against this by a test) all read them from here.
 struct ConstantKey {
-    const char* name;    // as written in consts.ini ("nodeMass" has no key in the file)
+    const char* name;     // as written in consts.ini ("nodeMass" has no key in the file)
     ConstantType type;
-    bool inFile;         // false only for nodeMass
+    bool inFile;          // false only for nodeMass
+    const char* unit;     // px, t, m, F (docs/consts.md says what they are), count, flag, ...
+    const char* meaning;  // one line, without the unit
+    const char* what;     // the kind of value, for a message: "box width"
+    Lowest lowest;
+    // Below `lowest` the panel refuses the value, since the world would break; otherwise
+    // it is taken and said to make no sense.
+    bool refusedBelow;
+    // Where the worlds the README shows stay stable; outside it the panel warns.
+    double safeLow;
+    double safeHigh;
+    const char* safeRange;  // the same in words
+    bool atBuild;           // fixed when the World is built: a change waits for a restart
+    bool used;              // false for _kVx2, stored and read nowhere
 };
 
 // Every constant in table order, nodeMass included.
@@ -129,6 +147,16 @@ const std::vector<ConstantKey>& constantKeys();
 
 // The value of a constant as text: ints as integers, reals by formatReal.
 std::string formatConstant(const Constants& c, const ConstantKey& key);
+
+// The row of the named constant (nodeMass included), or null.
+const ConstantKey* findConstantKey(const char* name);
+
+// Whether `value` lies within the constant's safe range.
+bool isSafeValue(const ConstantKey& key, double value);
+
+// Why `value` for `key` would break a world made from `after` (the constants with the value
+// in place), in words ("is not a ball radius (must be above 0)"); empty when it would not.
+std::string refusalOf(const ConstantKey& key, double value, const Constants& after);
 
 // The named constant's value, ints exactly; false (and `out` unchanged) for an unknown name.
 bool constantValue(const Constants& c, const char* name, double& out);

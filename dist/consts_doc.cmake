@@ -1,8 +1,8 @@
-# Reads the key table of docs/consts.md, the one place where the keys of consts.ini are
-# described, into what the manual pages and the example consts.ini are made from:
-#   PELVANTO_CONSTS_TBL   the table as tbl(1) input for the manual pages
+# Reads the key table of docs/consts.md (held to the program's own table by a test) into what
+# the manual pages and the example consts.ini are made from:
+#   PELVANTO_CONSTS_TBL   the table as tbl(1) input for the manual pages, when a change takes
+#                         effect joined to the meaning
 #   PELVANTO_CONSTS_PAIRS one "KEY DEFAULT" line per key, in the table's order
-#   PELVANTO_CONSTS_CPP   one C++ initialiser {"KEY", "MEANING (UNIT)", "RANGE"} per key
 function(pelvanto_read_consts_doc path)
   # Semicolons would split CMake lists: they stand as a placeholder until the end.
   file(READ ${path} text)
@@ -16,23 +16,13 @@ function(pelvanto_read_consts_doc path)
   endforeach()
   set(tbl ".TS\ntab(|);\nlB1 lB1 lB1 lB1 lB1 lB\nl1 l1 l1 l1 lw(20)1 lw(12).\nKey|Type|Default|Unit|Meaning|Safe range\n")
   set(pairs "")
-  set(cpp "")
   foreach(row IN LISTS rows)
-    # | `KEY` | TYPE | DEFAULT | UNIT | MEANING | RANGE |
-    if(NOT row MATCHES "^\\| `([^`]+)` \\| ([^|]+) \\| ([^|]+) \\| ([^|]+) \\| ([^|]+) \\| ([^|]+) \\|$")
-      message(FATAL_ERROR "${path}: a row of the key table is not KEY | TYPE | DEFAULT | UNIT | MEANING | RANGE: ${row}")
+    # | `KEY` | TYPE | DEFAULT | UNIT | MEANING | RANGE | TAKES EFFECT | REFUSED |
+    if(NOT row MATCHES "^\\| `([^`]+)` \\| ([^|]+) \\| ([^|]+) \\| ([^|]+) \\| ([^|]+) \\| ([^|]+) \\| ([^|]+) \\| ([^|]+) \\|$")
+      message(FATAL_ERROR "${path}: a row of the key table is not KEY | TYPE | DEFAULT | UNIT | MEANING | RANGE | TAKES EFFECT | REFUSED: ${row}")
     endif()
-    set(cells "${CMAKE_MATCH_1}" "${CMAKE_MATCH_2}" "${CMAKE_MATCH_3}" "${CMAKE_MATCH_4}" "${CMAKE_MATCH_5}" "${CMAKE_MATCH_6}")
+    set(cells "${CMAKE_MATCH_1}" "${CMAKE_MATCH_2}" "${CMAKE_MATCH_3}" "${CMAKE_MATCH_4}" "${CMAKE_MATCH_5}<semicolon> takes effect ${CMAKE_MATCH_7}" "${CMAKE_MATCH_6}")
     string(APPEND pairs "${CMAKE_MATCH_1} ${CMAKE_MATCH_3}\n")
-    set(strings "")
-    foreach(cell IN ITEMS "${CMAKE_MATCH_5} (${CMAKE_MATCH_4})" "${CMAKE_MATCH_6}")
-      string(REPLACE "`" "" cell "${cell}")
-      string(REPLACE "\\" "\\\\" cell "${cell}")
-      string(REPLACE "\"" "\\\"" cell "${cell}")
-      list(APPEND strings "\"${cell}\"")
-    endforeach()
-    list(JOIN strings ", " strings)
-    string(APPEND cpp "    {\"${CMAKE_MATCH_1}\", ${strings}},\n")
     set(roff "")
     foreach(cell IN LISTS cells)
       # Code spans lose their backquotes; a backslash would start a roff escape.
@@ -55,8 +45,6 @@ function(pelvanto_read_consts_doc path)
   string(APPEND tbl ".TE")
   string(REPLACE "<semicolon>" ";" tbl "${tbl}")
   string(REPLACE "<semicolon>" ";" pairs "${pairs}")
-  string(REPLACE "<semicolon>" ";" cpp "${cpp}")
   set(PELVANTO_CONSTS_TBL "${tbl}" PARENT_SCOPE)
   set(PELVANTO_CONSTS_PAIRS "${pairs}" PARENT_SCOPE)
-  set(PELVANTO_CONSTS_CPP "${cpp}" PARENT_SCOPE)
 endfunction()

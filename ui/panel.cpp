@@ -27,12 +27,10 @@ void showFigures(const PanelModel& model, const PanelFacts& facts) {
 }
 
 void editConstant(PanelModel& model, Constants& live, std::size_t index) {
-    const PanelConstant& constant = panelConstants()[index];
+    const ConstantKey& constant = panelConstants()[index];
     double value = 0;
     constantValue(model.pending, constant.name, value);
-    bool whole = false;
-    for (const ConstantKey& key : constantKeys())
-        if (std::string(key.name) == constant.name) whole = key.type == ConstantType::Int;
+    const bool whole = constant.type == ConstantType::Int;
     double& typed = model.fields[index];
     ImGui::PushID(constant.name);
     ImGui::SetNextItemWidth(140);
@@ -42,7 +40,7 @@ void editConstant(PanelModel& model, Constants& live, std::size_t index) {
     const ImVec2 max = ImGui::GetItemRectMax();
     model.fieldBoxes.resize(panelConstants().size());
     model.fieldBoxes[index] = ImGui::IsItemVisible() ? ScreenBox{min.x, min.y, max.x, max.y} : ScreenBox{};
-    if (ImGui::IsItemHovered()) ImGui::SetTooltip("%s\nsafe range: %s", constant.meaning, constant.safeRange);
+    if (ImGui::IsItemHovered()) ImGui::SetTooltip("%s (%s)\nsafe range: %s", constant.meaning, constant.unit, constant.safeRange);
     if (ImGui::IsItemDeactivatedAfterEdit() && typed != value) setPanelConstant(model, live, constant.name, typed);
     // Outside editing the field shows what was taken, or what stayed after a refusal.
     if (!ImGui::IsItemActive()) constantValue(model.pending, constant.name, typed);
@@ -51,7 +49,7 @@ void editConstant(PanelModel& model, Constants& live, std::size_t index) {
         ImGui::TextColored(ImVec4(1.0f, 0.8f, 0.2f, 1.0f), "waits for Restart");
     }
     // One line a meaning keeps every row the same height; the tooltip shows all of it.
-    ImGui::TextDisabled("  %s", constant.meaning);
+    ImGui::TextDisabled("  %s (%s)", constant.meaning, constant.unit);
     ImGui::PopID();
 }
 
@@ -86,7 +84,7 @@ PanelAction buildPanel(PanelModel& model, Constants& live, const PanelFacts& fac
     if (ImGui::BeginChild("constants")) {
         if (model.fields.size() != panelConstants().size()) {
             model.fields.clear();
-            for (const PanelConstant& c : panelConstants()) {
+            for (const ConstantKey& c : panelConstants()) {
                 model.fields.push_back(0);
                 constantValue(model.pending, c.name, model.fields.back());
             }

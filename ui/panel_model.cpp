@@ -3,28 +3,13 @@
 #include "ui/panel_model.h"
 
 #include <cmath>
-#include <set>
 #include <string>
 
 #include "config/number_text.h"
-#include "ui/constant_docs.h"
 
 namespace pelvanto {
 
 namespace {
-
-// Why `value` for `name` would break the world, or empty when it would not.
-std::string refusal(const Constants& after, const char* name, double value) {
-    const std::string key(name);
-    if (!std::isfinite(value)) return "is not a finite number";
-    if ((key == "_RB" || key == "_R0") && !(value > 0)) return "is not a radius (must be above 0)";
-    if (key == "_mB" && !(value > 0)) return "is not a mass (must be above 0)";
-    if (key == "_dt" && !(value > 0)) return "is not a time step (must be above 0)";
-    const std::string sizeError = worldSizeError(after);
-    if (!sizeError.empty()) return "makes " + std::to_string(bodyCount(after)) + " bodies; at most " +
-                                   std::to_string(maxBodies) + " fit";
-    return std::string();
-}
 
 void keepMax(double& max, double value) {
     if (value > max) max = value;
@@ -42,16 +27,11 @@ void roll(RecentTimes& t, double now) {
 
 }  // namespace
 
-const std::vector<PanelConstant>& panelConstants() {
-    // Fixed when the World is built; every other key is a coefficient read by each step.
-    static const std::set<std::string> atBuild = {"_W",          "_H",         "_cnt_pel", "_pel_circle",
-                                                  "_cnt_nodes", "_cnt_balls", "_mB",      "_RB"};
-    static const std::vector<PanelConstant> all = [] {
-        std::vector<PanelConstant> out;
-        for (std::size_t i = 0; i < constantDocCount; ++i) {
-            const ConstantDoc& doc = constantDocs[i];
-            out.push_back(PanelConstant{doc.name, doc.meaning, doc.safeRange, atBuild.count(doc.name) > 0});
-        }
+const std::vector<ConstantKey>& panelConstants() {
+    static const std::vector<ConstantKey> all = [] {
+        std::vector<ConstantKey> out;
+        for (const ConstantKey& key : constantKeys())
+            if (key.inFile) out.push_back(key);
         return out;
     }();
     return all;
@@ -72,10 +52,8 @@ void RecentTimes::addFrame(double now, double frameSeconds) {
 }
 
 bool setPanelConstant(PanelModel& model, Constants& live, const char* name, double value) {
-    const PanelConstant* constant = nullptr;
-    for (const PanelConstant& c : panelConstants())
-        if (std::string(c.name) == name) constant = &c;
-    if (!constant) {
+    const ConstantKey* constant = findConstantKey(name);
+    if (!constant || !constant->inFile) {
         model.message = std::string(name) + " is not a constant of consts.ini; nothing changed";
         return false;
     }
@@ -85,23 +63,23 @@ bool setPanelConstant(PanelModel& model, Constants& live, const char* name, doub
                         " is not a whole number in range; nothing changed";
         return false;
     }
-    const std::string why = refusal(after, name, value);
+    const std::string why = refusalOf(*constant, value, after);
     if (!why.empty()) {
         model.message = std::string(name) + " " + formatReal(value) + " " + why + "; nothing changed";
         return false;
     }
     model.pending = after;
-    if (!constant->atRestart) setConstantValue(live, name, value);
+    if (!constant->atBuild) setConstantValue(live, name, value);
     model.message.clear();
     return true;
 }
 
-bool isPending(const PanelModel& model, const Constants& live, const PanelConstant& constant) {
+bool isPending(const PanelModel& model, const Constants& live, const ConstantKey& constant) {
     double shown = 0;
     double running = 0;
     constantValue(model.pending, constant.name, shown);
     constantValue(live, constant.name, running);
-    return constant.atRestart && shown != running;
+    return constant.atBuild && shown != running;
 }
 
 }  // namespace pelvanto

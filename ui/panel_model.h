@@ -11,16 +11,8 @@
 
 namespace pelvanto {
 
-// One constant of consts.ini as the panel offers it.
-struct PanelConstant {
-    const char* name;
-    const char* meaning;    // one line, with the unit
-    const char* safeRange;  // where the default world stays stable
-    bool atRestart;         // fixed when the World is built: waits for a restart
-};
-
-// Every key of consts.ini, in the file's table order.
-const std::vector<PanelConstant>& panelConstants();
+// Every key of consts.ini, in the file's table order, with every fact about it.
+const std::vector<ConstantKey>& panelConstants();
 
 // Sums over one second of ticks and frames, in seconds.
 struct TimeSums {
@@ -72,6 +64,6 @@ struct PanelModel {
 bool setPanelConstant(PanelModel& model, Constants& live, const char* name, double value);
 
 // Whether the constant's shown value waits for a restart to take effect.
-bool isPending(const PanelModel& model, const Constants& live, const PanelConstant& constant);
+bool isPending(const PanelModel& model, const Constants& live, const ConstantKey& constant);
 
 }  // namespace pelvanto

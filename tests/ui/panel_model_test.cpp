@@ -43,7 +43,7 @@ TEST_F(PanelModelTest, EveryFileKeyIsOfferedOnceWithAMeaning) {
     std::size_t inFile = 0;
     for (const ConstantKey& key : constantKeys()) inFile += key.inFile;
     ASSERT_EQ(panelConstants().size(), inFile);
-    for (const PanelConstant& c : panelConstants()) {
+    for (const ConstantKey& c : panelConstants()) {
         SCOPED_TRACE(c.name);
         double value = 0;
         EXPECT_TRUE(constantValue(Constants{}, c.name, value)) << "not a key of the record";
@@ -63,8 +63,8 @@ TEST_F(PanelModelTest, RefusesValuesThatWouldBreakTheWorldAndChangesNothing) {
         {"_kV", nan, "not a finite number"},        // a coefficient that is no number
         {"_g", -inf, "not a finite number"},        // nor infinite
         {"_W", inf, "not a finite number"},         // nor a size fixed at build
-        {"_RB", 0, "not a radius"},                 // a ball of no size
-        {"_R0", -1, "not a radius"},                // nodes of negative size
+        {"_RB", 0, "not a ball radius"},            // a ball of no size
+        {"_R0", -1, "not a link length"},           // nodes of negative size
         {"_mB", 0, "not a mass"},                   // a ball that cannot be moved
         {"_mB", -5, "not a mass"},
         {"_dt", 0, "not a time step"},              // time that stands still
@@ -126,7 +126,7 @@ TEST_F(PanelModelTest, CoefficientsChangeTheNextStepAndBuildSizesWaitForARestart
     ASSERT_TRUE(setPanelConstant(model, constants, "_cnt_balls", 7));
     EXPECT_EQ(model.pending._cnt_balls, 7);
     EXPECT_EQ(constants._cnt_balls, 3);
-    for (const PanelConstant& c : panelConstants()) {
+    for (const ConstantKey& c : panelConstants()) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(isPending(model, constants, c), std::string(c.name) == "_cnt_balls");
     }
