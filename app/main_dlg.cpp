@@ -100,7 +100,8 @@ bool CMainDlg::OnInitDialog() {
     constantsPath = appOptions.configPath ? *appOptions.configPath : "consts.ini";
     // A recording brings its own constants; --config cannot go with it.
     if (!tape.loadReplay(appOptions)) return endAtStart(2);
-    if (!appOptions.replayPath) {
+    // A saved state brings its own too.
+    if (!appOptions.replayPath && !appOptions.statePath) {
         const ConstantsLoad load = loadConstants(constantsPath);
         // Without consts.ini the defaults are meant; anything else that was not read is said.
         if (load.outcome == ConstantsLoad::Refused || (appOptions.configPath && load.outcome == ConstantsLoad::Missing))
@@ -114,10 +115,13 @@ bool CMainDlg::OnInitDialog() {
         std::fprintf(stderr, "%s\n", sizeError.c_str());
         return endAtStart(1);
     }
-    panel.pending = constants;
-    const std::uint32_t startSeed = tape.seed(appOptions);
-    buildWorld(startSeed);
-    if (!tape.start(appOptions, world, startSeed)) return endAtStart(2);
+    if (appOptions.statePath) {
+        if (!startFromState()) return endAtStart(2);
+    } else {
+        panel.pending = constants;
+        buildWorld(tape.seed(appOptions));
+    }
+    if (!tape.start(appOptions, world, seed)) return endAtStart(2);
 
     // Without a context the calls below do nothing and the window stays without a picture.
     initGl(window(), *this);
@@ -237,7 +241,9 @@ void CMainDlg::runTick() {
     if (stepsInterrupted.load()) return;
     const bool timed = stats.enabled || panelShown;
     const double start = timed ? nowSeconds() : 0.0;
+    historyHolds();
     tape.beforeStep(world);
+    history.beforeStep(world, tick);
     world.step();
     if (stepsInterrupted.load()) {
         tape.cutShort();
@@ -245,6 +251,7 @@ void CMainDlg::runTick() {
     }
     ++tick;
     tape.afterStep(world);
+    history.afterStep(world, tick);
     const std::string blowUp = checkBlowUp(blowUpWatch, world);
     if (!blowUp.empty()) std::fprintf(stderr, "pelvanto: %s\n", blowUp.c_str());
     if (timed) {

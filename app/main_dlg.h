@@ -9,8 +9,10 @@
 
 #include "app/mouse.h"
 #include "app/run_tape.h"
+#include "config/constants.h"
 #include "platform/dialog.h"
 #include "render/gl_setup.h"
+#include "replay/run_history.h"
 #include "sim/blow_up.h"
 #include "sim/world.h"
 #include "ui/panel_model.h"
@@ -85,6 +87,27 @@ public:
     // The projection for a cx x cy client area: 1:1, or scaled down to fit the box.
     void applyProjection(int cx, int cy);
 
+    // The time machine (app/time_machine.cpp). --state: the World at the saved moment; false,
+    // with the reason on standard error, for a broken file.
+    bool startFromState();
+    // The history starts anew at the tick shown, with the constants in force.
+    void beginHistory();
+    // False, after beginning the history anew, when the constants changed since it began.
+    bool historyHolds();
+    // Shows tick `to` of the history as the run had it; paused, nothing else changes.
+    void seekTick(std::uint64_t to);
+    // Left and Right: `ticks` back, or forward along the history and past its end as N does.
+    void goBack(std::uint64_t ticks);
+    void goForward(std::uint64_t ticks);
+    // The run goes on from the tick shown: the history and a --record file forget what followed.
+    void goOnFromShownTick();
+    // Space: a run resumed in its history goes on from the tick shown.
+    void togglePause();
+    // N: the next tick, the one the run had while in its history, else a new one.
+    void stepOrFollow();
+    // F6: the moment shown as pelvanto-SEED-TICK.state in the working directory.
+    void saveShownState();
+
     const platform::Icon* appIcon = nullptr;
     World world;
     std::uint32_t seed = 0;
@@ -104,6 +127,10 @@ public:
     int exitStatus = 0;
     TickStats stats;
     BlowUpWatch blowUpWatch;
+    // Every tick of the run since the World was built, the --state moment or the last
+    // change of a constant; `tick` is the one shown, history.last() the run's newest.
+    RunHistory history;
+    Constants historyConstants;
 };
 
 }  // namespace pelvanto

@@ -47,6 +47,8 @@ void CMainDlg::OnLButtonDown(unsigned, Point point) {
         if (picked) break;
     }
     if (!picked) picked = pickBall(world.balls, p, pickRadius);
+    // A press that takes or lets go of a body in the history makes the run go on from there.
+    if (picked || world.dragged) goOnFromShownTick();
     // A body still held from a drag whose release went to another window is let go first,
     // so at most one body is ever marked dragged; a press on no body only lets go.
     tape.apply(world, picked ? ReplayEvent{0, ReplayEventKind::Press, bodyIndex(world, picked), p.x, p.y}
@@ -57,13 +59,18 @@ void CMainDlg::OnLButtonDown(unsigned, Point point) {
 }
 
 void CMainDlg::OnLButtonUp(unsigned, Point) {
+    if (!tape.ignoresMouse() && world.dragged) goOnFromShownTick();
     if (!tape.ignoresMouse()) tape.apply(world, ReplayEvent{0, ReplayEventKind::Release});
     platform::releaseCapture(window());
     Default();
 }
 
-void CMainDlg::OnMouseMove(unsigned, Point point) {
+void CMainDlg::OnMouseMove(unsigned flags, Point point) {
     const Vector3 p = boxPoint(platform::clientRect(window()).height(), point, viewScale);
+    // In the history a body held by the run's own drag follows only a button held down now.
+    const bool inHistory = tick < history.last();
+    if (inHistory && (!(flags & platform::mkLButton) || !world.dragged || tape.ignoresMouse())) return Default();
+    if (inHistory) goOnFromShownTick();
     if (!tape.ignoresMouse()) tape.apply(world, ReplayEvent{0, ReplayEventKind::Move, 0, p.x, p.y});
     Default();
 }

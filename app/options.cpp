@@ -12,12 +12,16 @@ AppOptions appOptions;
 const char* appUsage() {
     return "usage: pelvanto [--config FILE] [--seed N] [--record FILE] [--replay FILE] [--final-state FILE]\n"
            "                [--help] [--version]\n"
+           "       pelvanto --state FILE [--final-state FILE]\n"
            "  --config FILE       read constants from FILE instead of consts.ini in the working directory\n"
            "  --seed N            seed of the start positions, 0 to 4294967295 (default: the clock)\n"
            "  --record FILE       write the run, with every drag, to the replay file FILE as it goes;\n"
            "                      pelvanto-sim --replay FILE runs it again to the same bits\n"
            "  --replay FILE       show the run recorded in FILE, its seed and constants, ignoring the\n"
            "                      mouse until its end tick, then go on live; not with --config or --seed\n"
+           "  --state FILE        open on the moment saved in FILE (by F6, or pelvanto-sim --save-state):\n"
+           "                      its seed, constants, tick, mouse and bodies; not with --config, --seed,\n"
+           "                      --record or --replay\n"
            "  --final-state FILE  on exit, write every body's state to FILE as pelvanto-sim prints it\n"
            "  --help              print this text and exit\n"
            "  --version           print the version and exit\n";
@@ -56,6 +60,8 @@ std::optional<AppOptions> parseAppOptions(const std::vector<std::string>& args, 
             if (!value(i, o.replayPath)) return std::nullopt;
         } else if (a == "--final-state") {
             if (!value(i, o.finalStatePath)) return std::nullopt;
+        } else if (a == "--state") {
+            if (!value(i, o.statePath)) return std::nullopt;
         } else if (a == "--seed") {
             std::optional<std::string> text;
             if (!value(i, text)) return std::nullopt;
@@ -74,6 +80,13 @@ std::optional<AppOptions> parseAppOptions(const std::vector<std::string>& args, 
     if (o.replayPath && (o.seed || o.configPath)) {
         error = std::string("--replay takes the seed and the constants from its file; ") +
                 (o.seed ? "--seed" : "--config") + " cannot go with it";
+        return std::nullopt;
+    }
+    // A saved moment brings its own seed, constants and tick; a replay file starts at tick 0.
+    if (o.statePath && (o.seed || o.configPath || o.replayPath || o.recordPath)) {
+        error = std::string("--state takes the seed, the constants and the tick from its file; ") +
+                (o.seed ? "--seed" : o.configPath ? "--config" : o.replayPath ? "--replay" : "--record") +
+                " cannot go with it";
         return std::nullopt;
     }
     return o;

@@ -14,6 +14,7 @@ struct AppOptions {
     std::optional<std::string> recordPath;  // write the run to this replay file
     std::optional<std::string> replayPath;  // show this recorded run, then go on live
     std::optional<std::string> finalStatePath;  // write the bodies' state here on exit
+    std::optional<std::string> statePath;   // open on the moment saved in this state file
     bool help = false;
     bool version = false;
 };

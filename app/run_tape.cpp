@@ -4,6 +4,7 @@
 
 #include "app/run_tape.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -25,6 +26,7 @@ bool RunTape::loadReplay(const AppOptions& options) {
     }
     constants = recording->constants;
     replaying = true;
+    followsReplay = true;
     return true;
 }
 
@@ -83,6 +85,7 @@ void RunTape::apply(World& world, ReplayEvent event) {
 
 void RunTape::detach(const char* why) {
     replaying = false;
+    followsReplay = false;
     if (!writer.isOpen()) return;
     std::string error;
     if (writer.end(ticks, error))
@@ -91,6 +94,28 @@ void RunTape::detach(const char* why) {
     else {
         std::fprintf(stderr, "pelvanto: --record: %s\n", error.c_str());
         writeFailed = true;
+    }
+}
+
+void RunTape::rewind(std::uint64_t tick, const World& world) {
+    if (tick >= ticks) return;
+    ticks = tick;
+    if (writer.isOpen()) {
+        std::string error;
+        if (!writer.dropAfter(tick, error)) {
+            std::fprintf(stderr, "pelvanto: --record: %s; the recording stops here\n", error.c_str());
+            writeFailed = true;
+        }
+        // The lines kept end with the mouse as the World has it now.
+        if (world.dragged) writtenTarget = world.dragged->target;
+    }
+    if (followsReplay) {
+        const auto& events = recording->events;
+        nextEvent = static_cast<std::size_t>(
+            std::upper_bound(events.begin(), events.end(), tick,
+                             [](std::uint64_t t, const ReplayEvent& e) { return t < e.tick; }) -
+            events.begin());
+        replaying = tick < recording->endTick;
     }
 }
 

@@ -39,6 +39,10 @@ public:
     // The World stops following the run (a restart, or a constant changed while recording):
     // the recording ends at the ticks done, saying `why`, and a replay goes on live.
     void detach(const char* why);
+    // The run goes on anew from `tick` of the ticks done, with `world` as it was then (the
+    // window went back in its history): the events after it are cut off the recording, and
+    // a replay takes its events up again from there.
+    void rewind(std::uint64_t tick, const World& world);
     // A quit signal stopped the tick's step between substeps: the World holds no whole tick,
     // so the final state is the one before that step; the recording ends at the ticks that
     // were whole.
@@ -54,6 +58,7 @@ private:
 
     std::optional<Recording> recording;
     bool replaying = false;
+    bool followsReplay = false;  // the World is the replay's run, as far as it has got
     bool stepCutShort = false;
     // With --final-state, the bodies before each step: the last whole tick's, if a step is cut.
     bool keepsWholeTick = false;

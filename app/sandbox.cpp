@@ -39,6 +39,7 @@ void CMainDlg::buildWorld(std::uint32_t newSeed) {
     seed = newSeed;
     tick = 0;
     blowUpWatch = BlowUpWatch{};
+    beginHistory();
 }
 
 void CMainDlg::restart(std::uint32_t newSeed) {
@@ -158,30 +159,36 @@ void stopPanel(CMainDlg& dlg) {
     dlg.panelShown = false;
 }
 
-bool saveFramePicture(const RgbaImage& image, std::uint32_t seed, std::uint64_t tick, std::string& report) {
-    const std::string base = "pelvanto-" + std::to_string(seed) + "-" + std::to_string(tick);
+std::FILE* claimNewFile(const std::string& base, const char* ext, const char* what, std::string& name,
+                        std::string& report) {
     for (int n = 0; n < 10000; ++n) {
-        const std::string name = base + (n ? "-" + std::to_string(n) : std::string()) + ".png";
+        name = base + (n ? "-" + std::to_string(n) : std::string()) + ext;
         // "x" claims the name: an existing file is never opened for writing.
         std::FILE* claim = std::fopen(name.c_str(), "wx");
-        if (!claim) {
-            if (errno == EEXIST) continue;
-            report = "cannot write " + name + " in the working directory: " + std::strerror(errno) +
-                     "; no picture saved";
-            return false;
-        }
-        std::fclose(claim);
-        std::string error;
-        if (!writePng(name, image, error)) {
-            std::remove(name.c_str());
-            report = error + "; no picture saved";
-            return false;
-        }
-        report = "saved " + name;
-        return true;
+        if (claim) return claim;
+        if (errno == EEXIST) continue;
+        report = "cannot write " + name + " in the working directory: " + std::strerror(errno) + "; no " + what +
+                 " saved";
+        return nullptr;
     }
-    report = "every name from " + base + ".png to " + base + "-9999.png is taken; no picture saved";
-    return false;
+    report = "every name from " + base + ext + " to " + base + "-9999" + ext + " is taken; no " + what + " saved";
+    return nullptr;
+}
+
+bool saveFramePicture(const RgbaImage& image, std::uint32_t seed, std::uint64_t tick, std::string& report) {
+    const std::string base = "pelvanto-" + std::to_string(seed) + "-" + std::to_string(tick);
+    std::string name;
+    std::FILE* claim = claimNewFile(base, ".png", "picture", name, report);
+    if (!claim) return false;
+    std::fclose(claim);
+    std::string error;
+    if (!writePng(name, image, error)) {
+        std::remove(name.c_str());
+        report = error + "; no picture saved";
+        return false;
+    }
+    report = "saved " + name;
+    return true;
 }
 
 }  // namespace pelvanto

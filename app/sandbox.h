@@ -3,6 +3,7 @@
 // and the panel's frame. Shared by main_dlg.cpp and sandbox.cpp only.
 
 #include <cstdint>
+#include <cstdio>
 #include <string>
 
 #include "image/png_file.h"
@@ -21,6 +22,12 @@ std::uint32_t clockSeed();
 void paintSandboxFrame(CMainDlg& dlg);
 // Shuts the panel's UI down while the GL context is still current.
 void stopPanel(CMainDlg& dlg);
+
+// Claims BASE + EXT in the working directory, or BASE-1 + EXT, BASE-2 + EXT, ... when that
+// name is taken; never a file that exists. The file, open for writing, and its `name`; or
+// null, with `report` saying why no `what` ("picture", "state") was saved.
+std::FILE* claimNewFile(const std::string& base, const char* ext, const char* what, std::string& name,
+                        std::string& report);
 
 // Writes `image` as pelvanto-SEED-TICK.png in the working directory, or with -1, -2, ... added
 // when that name is taken; never over a file. `report` names the file written, or says why

@@ -10,6 +10,7 @@
 #include <iosfwd>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "config/constants.h"
@@ -69,12 +70,17 @@ public:
     bool write(const ReplayEvent& event, std::string& error);
     // The end line; closes the file.
     bool end(std::uint64_t tick, std::string& error);
+    // Cuts the events after `tick` off the file, for a run that goes on from there anew.
+    bool dropAfter(std::uint64_t tick, std::string& error);
 
 private:
     bool finishLine(int written, std::string& error);
 
     std::FILE* file = nullptr;
     std::string path;
+    // Where the header ends, and each event line with its tick and where it ends.
+    long headerEnd = 0;
+    std::vector<std::pair<std::uint64_t, long>> lineEnds;
 };
 
 // The whole header text of a replay file: the first line, the seed and the 20 constants.

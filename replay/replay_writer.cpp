@@ -4,6 +4,8 @@
 #include <cerrno>
 #include <cinttypes>
 #include <cstring>
+#include <filesystem>
+#include <system_error>
 
 #include "config/number_text.h"
 #include "replay/replay_file.h"
@@ -42,12 +44,33 @@ bool ReplayWriter::open(const std::string& to, std::uint32_t seed, const Constan
         return false;
     }
     const std::string header = replayHeader(seed, c);
-    return finishLine(std::fputs(header.c_str(), file), error);
+    lineEnds.clear();
+    if (!finishLine(std::fputs(header.c_str(), file), error)) return false;
+    headerEnd = std::ftell(file);
+    return true;
 }
 
 bool ReplayWriter::write(const ReplayEvent& event, std::string& error) {
     if (!file) return false;
-    return finishLine(std::fputs(replayEventLine(event).c_str(), file), error);
+    if (!finishLine(std::fputs(replayEventLine(event).c_str(), file), error)) return false;
+    lineEnds.emplace_back(event.tick, std::ftell(file));
+    return true;
+}
+
+bool ReplayWriter::dropAfter(std::uint64_t tick, std::string& error) {
+    if (!file) return false;
+    while (!lineEnds.empty() && lineEnds.back().first > tick) lineEnds.pop_back();
+    const long keep = lineEnds.empty() ? headerEnd : lineEnds.back().second;
+    std::error_code resized;
+    if (std::fflush(file) == 0) std::filesystem::resize_file(path, static_cast<std::uintmax_t>(keep), resized);
+    if (resized || std::fseek(file, keep, SEEK_SET) != 0) {
+        error = "cannot cut " + path + " back to tick " + std::to_string(tick) + ": " +
+                (resized ? resized.message() : std::strerror(errno));
+        std::fclose(file);
+        file = nullptr;
+        return false;
+    }
+    return true;
 }
 
 bool ReplayWriter::end(std::uint64_t tick, std::string& error) {

@@ -22,6 +22,15 @@ TEST(AppOptions, RecordReplayAndFinalStateCombineAsTheyMay) {
         {"replay with constants", {"--config", "c.ini", "--replay", "a.replay"},
          "--replay takes the seed and the constants from its file; --config cannot go with it"},
         {"final state without a file", {"--final-state"}, "--final-state needs an argument"},
+        {"a saved state with its final state", {"--state", "a.state", "--final-state", "s.txt"}, nullptr},
+        {"a saved state with a seed", {"--state", "a.state", "--seed", "3"},
+         "--state takes the seed, the constants and the tick from its file; --seed cannot go with it"},
+        {"a saved state with constants", {"--config", "c.ini", "--state", "a.state"},
+         "--state takes the seed, the constants and the tick from its file; --config cannot go with it"},
+        {"a saved state replayed", {"--state", "a.state", "--replay", "a.replay"},
+         "--state takes the seed, the constants and the tick from its file; --replay cannot go with it"},
+        {"a saved state recorded", {"--state", "a.state", "--record", "b.replay"},
+         "--state takes the seed, the constants and the tick from its file; --record cannot go with it"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
