@@ -30,10 +30,20 @@ void restartWithNewSeed(CMainDlg& dlg) {
 }
 
 const std::vector<KeyAction> table = {
-    {platform::keySpace, 0, KeyWhen::always, false, "Space", "pause / resume",
-     [](CMainDlg& d) { d.paused = !d.paused; }},
+    {platform::keySpace, 0, KeyWhen::always, false, "Space", "pause / resume (from the tick shown)",
+     [](CMainDlg& d) { d.togglePause(); }},
     {keyOf('n'), 0, KeyWhen::paused, true, "N", "one tick, while paused (held down, one a repeat)",
-     [](CMainDlg& d) { d.runTick(); }},
+     [](CMainDlg& d) { d.stepOrFollow(); }},
+    {platform::keyArrowLeft, 0, KeyWhen::paused, true, "Left", "one tick back, while paused",
+     [](CMainDlg& d) { d.goBack(1); }},
+    {platform::keyArrowLeft, modShift, KeyWhen::paused, true, "Shift+Left", "64 ticks back, while paused",
+     [](CMainDlg& d) { d.goBack(64); }},
+    {platform::keyArrowRight, 0, KeyWhen::paused, true, "Right", "one tick forward, while paused",
+     [](CMainDlg& d) { d.goForward(1); }},
+    {platform::keyArrowRight, modShift, KeyWhen::paused, true, "Shift+Right", "64 ticks forward, while paused",
+     [](CMainDlg& d) { d.goForward(64); }},
+    {platform::keyF6, 0, KeyWhen::always, false, "F6", "save the moment shown as pelvanto-SEED-TICK.state",
+     [](CMainDlg& d) { d.saveShownState(); }},
     {keyOf('r'), 0, KeyWhen::always, false, "R", "restart from the same seed with the constants in force",
      [](CMainDlg& d) { d.restart(d.seed); }},
     {keyOf('r'), modShift, KeyWhen::always, false, "Shift+R", "restart with a new seed", restartWithNewSeed},

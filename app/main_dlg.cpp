@@ -147,6 +147,8 @@ bool CMainDlg::endAtStart(int status) {
 
 bool CMainDlg::DestroyWindow() {
     stopPanel(*this);
+    // Ended on a tick of the history, the run is the one that led to the tick shown.
+    goOnFromShownTick();
     // The end line of --record and the state of --final-state, when the run got under way.
     if (exitStatus == 0 && !tape.end(world, appOptions)) exitStatus = 1;
     releaseGl(window(), *this);

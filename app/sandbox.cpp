@@ -19,15 +19,10 @@
 
 namespace pelvanto {
 
-namespace {
-
-// Said in the panel, where the user looks, and on standard error, where scripts do.
 void report(CMainDlg& dlg, const std::string& line) {
     dlg.panel.message = line;
     std::fprintf(stderr, "pelvanto: %s\n", line.c_str());
 }
-
-}  // namespace
 
 void CMainDlg::buildWorld(std::uint32_t newSeed) {
     const int threads = world.stepThreads;

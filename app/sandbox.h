@@ -12,6 +12,9 @@ namespace pelvanto {
 
 class CMainDlg;
 
+// Said in the panel, where the user looks, and on standard error, where scripts do.
+void report(CMainDlg& dlg, const std::string& line);
+
 // Seconds on the steady clock.
 double nowSeconds();
 // A seed from the wall clock, for a start without --seed and for Shift+R.

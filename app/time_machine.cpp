@@ -14,15 +14,6 @@
 
 namespace pelvanto {
 
-namespace {
-
-void report(CMainDlg& dlg, const std::string& line) {
-    dlg.panel.message = line;
-    std::fprintf(stderr, "pelvanto: %s\n", line.c_str());
-}
-
-}  // namespace
-
 bool CMainDlg::startFromState() {
     std::string error;
     const auto state = readStateFile(*appOptions.statePath, error);

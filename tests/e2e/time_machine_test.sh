@@ -1,0 +1,93 @@
+#!/usr/bin/env bash
+# Going back and forward in the run's history with the real keys: paused, Left x5 shows the
+# very tick the run had five ticks before (its F12 picture is pelvanto-sim's picture of the
+# recording cut at that tick), Right x2 the tick two later; F6 saves that moment and
+# pelvanto-sim --state runs on from it to the bytes of the uninterrupted run; resumed there,
+# the recording forgets the old future and still replays to the state the program ends with.
+# Usage: time_machine_test.sh PELVANTO_BINARY PELVANTO_SIM_BINARY   (needs DISPLAY with a
+# window manager, xdotool and ImageMagick)
+set -euo pipefail
+bin=$(realpath "$1")
+sim=$(realpath "$2")
+dir=$(mktemp -d /tmp/pelvanto-time-XXXXXX)
+. "$(dirname "$0")/../../tools/lib/window.sh"
+. "$(dirname "$0")/ball_shots.sh"
+cleanup_on_exit time_machine_test
+
+cd "$dir"
+# One ball and a short chain, the ball damped so that it comes to rest and can be found.
+echo "_cnt_pel 1 _cnt_nodes 6 _cnt_balls 1 _kV 5" > consts.ini
+
+key() { xdotool key "$@"; sleep 0.3; }
+# The only F12 picture or F6 state of tick TICK: its name.
+saved() { ls pelvanto-7-"$1".$2 2>/dev/null | head -1; }
+# cut_at TICK: the recording so far, its events up to TICK and an end line there.
+cut_at() {
+  awk -v t="$1" '$1 == "at" && $2 > t { next } $1 == "end" { next } { print } END { print "end " t }' run.replay
+}
+# Pixels that differ between two pictures, colours only.
+differ() { compare -metric AE "$1" "$2" null: 2>&1 || true; }
+
+start_program --seed 7 --record run.replay --final-state final.txt
+wait_for_window
+[ -n "$wid" ] || fail "no window titled \"Pelvanto THE GAME\" appeared"
+xdotool windowactivate --sync "$wid" 2>/dev/null
+read -r x y < <(on_floor) || fail "the ball does not come to rest on the floor: at $x,$y"
+# Paused with the ball held mid-drag, then let go: the release is the run's newest event.
+xdotool mousemove --window "$wid" "$x" "$y" mousedown 1
+for step in 1 2 3 4; do
+  xdotool mousemove --window "$wid" $((x + (500 - x) * step / 4)) $((y + (200 - y) * step / 4))
+  sleep 0.05
+done
+key space
+xdotool mouseup 1
+sleep 0.3
+key F12
+tip=$(ls pelvanto-7-*.png | sed 's/pelvanto-7-\([0-9]*\)\.png/\1/' | sort -n | tail -1)
+[ -n "$tip" ] || fail "F12 wrote no picture (folder: $(ls))"
+grep -q "^at $tip release" run.replay || fail "the release is not recorded at the paused tick $tip: $(tail -n 2 run.replay)"
+
+for _ in 1 2 3 4 5; do key Left; done
+key F12
+back=$(saved $((tip - 5)) png)
+[ -n "$back" ] || fail "after Left x5, F12 did not save tick $((tip - 5)) (folder: $(ls))"
+cut_at $((tip - 5)) >cut5.replay
+size=$(identify -format '%wx%h' "$back")
+"$sim" --replay cut5.replay --png sim5.png --size "$size" >/dev/null || fail "pelvanto-sim cannot draw cut5.replay"
+convert "$back" -alpha off f12-5.png
+convert sim5.png -alpha off sim5-rgb.png
+[ "$(differ f12-5.png sim5-rgb.png)" = 0 ] || fail "the picture after Left x5 is not the run's tick $((tip - 5))"
+
+key Right
+key Right
+key F12
+key F6
+ahead=$(saved $((tip - 3)) png)
+[ -n "$ahead" ] || fail "after Right x2, F12 did not save tick $((tip - 3)) (folder: $(ls))"
+cut_at $((tip - 3)) >cut3.replay
+"$sim" --replay cut3.replay --png sim3.png --size "$size" >/dev/null || fail "pelvanto-sim cannot draw cut3.replay"
+convert "$ahead" -alpha off f12-3.png
+convert sim3.png -alpha off sim3-rgb.png
+[ "$(differ f12-3.png sim3-rgb.png)" = 0 ] || fail "the picture after Right x2 is not the run's tick $((tip - 3))"
+
+# The moment F6 saved runs on to the run's bytes: 3 ticks to the paused tick, 20 past it.
+state=$(saved $((tip - 3)) state)
+[ -n "$state" ] || fail "F6 did not save tick $((tip - 3)) (folder: $(ls))"
+"$sim" --state "$state" --ticks 3 >from-state.txt || fail "pelvanto-sim --state $state failed"
+cut_at "$tip" >cut0.replay
+"$sim" --replay cut0.replay >run-tip.txt
+cmp -s from-state.txt run-tip.txt || fail "the F6 state run on 3 ticks is not the run's tick $tip"
+
+# Resumed at tick tip-3, the ball still held as it was then: the release and anything after
+# it leave the recording, which replays to the state the program ends with.
+key space
+sleep 0.7
+key Escape
+status=0
+wait "$pid" || status=$?
+pid=
+[ "$status" -eq 0 ] || fail "the program ended with status $status"
+grep -q "^at $tip release" run.replay && fail "the release of the old future is still in the recording"
+"$sim" --replay run.replay >replayed.txt || fail "pelvanto-sim cannot replay run.replay: $(tail -n 3 run.replay)"
+cmp -s replayed.txt final.txt || fail "the recording does not replay to the final state"
+echo "time_machine_test: paused at tick $tip, back 5, forward 2, exact; resumed and replayed"
