@@ -41,17 +41,19 @@ awk '/^The following NEW packages/ { on = 1; print; next } on && /^  / { print; 
 echo "check_package: Depends: $(in_root dpkg-query -W -f='${Depends}' pelvanto)"
 
 failed=0
+# The programs are in /usr/games, which a Debian user's PATH holds and in_root's does not.
+as_user() { in_root env PATH=/usr/local/bin:/usr/bin:/bin:/usr/games "$@"; }
 check() {  # check WHAT CONDITION-RESULT
   if [ "$2" -eq 0 ]; then echo "check_package: ok: $1"; else echo "check_package: FAIL: $1" >&2; failed=1; fi
 }
 
-echo "check_package: $(in_root pelvanto --version) / $(in_root pelvanto-sim --version)"
-bodies=$(in_root sh -c 'cd /tmp && pelvanto-sim --ticks 3' | wc -l)
+echo "check_package: $(as_user pelvanto --version) / $(as_user pelvanto-sim --version)"
+bodies=$(as_user sh -c 'cd /tmp && pelvanto-sim --ticks 3' | wc -l)
 [ "$bodies" -eq 42 ]
 check "pelvanto-sim --ticks 3 printed $bodies bodies (want 42)" $?
 
 status=0
-in_root sh -c 'cd /tmp && pelvanto' >"$root/tmp/out.txt" 2>"$root/tmp/err.txt" || status=$?
+as_user sh -c 'cd /tmp && pelvanto' >"$root/tmp/out.txt" 2>"$root/tmp/err.txt" || status=$?
 lines=$(wc -l <"$root/tmp/err.txt")
 echo "check_package: pelvanto without a display: status $status, stderr: $(cat "$root/tmp/err.txt")"
 [ "$status" -eq 1 ] && [ "$lines" -eq 1 ] && [ ! -s "$root/tmp/out.txt" ]

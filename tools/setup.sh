@@ -9,6 +9,7 @@ packages=(
   libsdl2-dev libgl-dev libopengl-dev libgl1-mesa-dri libegl-dev libegl-mesa0 libpng-dev libimgui-dev
   xvfb xauth openbox xdotool imagemagick x11-utils
   desktop-file-utils appstream man-db file dpkg-dev
+  lintian
   clang libclang-rt-dev
 )
 

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Sets up a Debian machine, builds Pelvanto and runs every test.
+# Sets up a Debian machine, builds Pelvanto and runs every test, then checks its Debian
+# package with lintian.
 # Then builds the tests again with ASan and UBSan and runs them once more, soaks the ASan
 # program for a minute, checks that Debug and Release trace the same bits, runs the core tests
 # under ThreadSanitizer and runs each fuzzer for a minute.
@@ -11,6 +12,11 @@ jobs=$(nproc)
 cmake -S . -B build -DCMAKE_BUILD_TYPE=Release
 cmake --build build -j"$jobs"
 bash tools/with_display.sh ctest --test-dir build --output-on-failure -j"$jobs"
+
+# The Debian package as Debian's own checker sees it: an error fails the run, warnings show.
+rm -rf build/package
+(cd build && cpack -G DEB -B package >/dev/null)
+lintian --fail-on error build/package/pelvanto_*.deb
 
 # Sanitizer reports abort the test that hit them, so any report fails the run.
 cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DPELVANTO_SANITIZE=ON -DPELVANTO_BUILD_BENCH=OFF
