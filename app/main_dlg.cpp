@@ -93,6 +93,9 @@ CMainDlg::~CMainDlg() = default;
 
 bool CMainDlg::OnInitDialog() {
     platform::Dialog::OnInitDialog();
+    // The window system has its signal handlers by now. Ours go in before any file is read, so
+    // that a quit signal ends the program at any time, also while a long replay is read.
+    interruptStepsOnQuitSignals();
     // SDL windows have no system menu, so the About entry (string 101) has nowhere to go.
     platform::setIcon(window(), platform::IconKind::Big, appIcon);
     platform::setIcon(window(), platform::IconKind::Small, appIcon);
@@ -133,8 +136,6 @@ bool CMainDlg::OnInitDialog() {
     const platform::Rect outer = platform::windowRect(window());
     setProjection(outer.width(), outer.height());
 
-    // The window system has its signal handlers by now; a quit signal also cuts a long step short.
-    interruptStepsOnQuitSignals();
     platform::setTimer(window(), 0, 0);
     return true;
 }
@@ -150,7 +151,7 @@ bool CMainDlg::DestroyWindow() {
     // Ended on a tick of the history, the run is the one that led to the tick shown.
     goOnFromShownTick();
     // The end line of --record and the state of --final-state, when the run got under way.
-    if (exitStatus == 0 && !tape.end(world, appOptions)) exitStatus = 1;
+    if (exitStatus == 0 && !tape.end(world)) exitStatus = 1;
     releaseGl(window(), *this);
     return platform::Dialog::DestroyWindow();
 }

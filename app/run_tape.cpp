@@ -5,10 +5,7 @@
 #include "app/run_tape.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <cstdio>
-#include <cstring>
-#include <filesystem>
 
 #include "app/sandbox.h"
 #include "config/constants.h"
@@ -38,17 +35,22 @@ std::uint32_t RunTape::seed(const AppOptions& options) const {
 
 bool RunTape::start(const AppOptions& options, World& world, std::uint32_t seed) {
     keepsWholeTick = options.finalStatePath.has_value();
+    // Save and F5 use the constants file also with --replay; no output may be it or the replay.
+    files.reads("the constants file", options.configPath ? *options.configPath : "consts.ini");
+    if (options.replayPath) files.reads("the --replay file", *options.replayPath);
+    if (options.statePath) files.reads("the --state file", *options.statePath);
+    std::string error;
+    // The final state first: a recording empties its file as soon as it is claimed.
+    if (options.finalStatePath &&
+        !files.writes("--final-state", *options.finalStatePath, WriteMode::Replace, finalState, error)) {
+        std::fprintf(stderr, "pelvanto: %s; exiting\n", error.c_str());
+        return false;
+    }
     if (options.recordPath) {
-        std::string error;
-        // Recording into the file being replayed would empty it before the replay ends.
-        std::error_code ec;
-        if (options.replayPath && std::filesystem::equivalent(*options.recordPath, *options.replayPath, ec)) {
-            std::fprintf(stderr, "pelvanto: --record %s is the --replay file; it would be overwritten; exiting\n",
-                         options.recordPath->c_str());
-            return false;
-        }
-        if (!writer.open(*options.recordPath, seed, constants, error)) {
-            std::fprintf(stderr, "pelvanto: --record: %s; exiting\n", error.c_str());
+        if (!files.writes("--record", *options.recordPath, WriteMode::Stream, writer.output(), error) ||
+            !writer.begin(seed, constants, error)) {
+            std::fprintf(stderr, "pelvanto: %s; exiting\n", error.c_str());
+            finalState.release();
             return false;
         }
         recordPath = *options.recordPath;
@@ -68,7 +70,7 @@ void RunTape::record(const ReplayEvent& event) {
     if (event.kind != ReplayEventKind::Release) writtenTarget = Vector3{event.x, event.y, 0};
     std::string error;
     if (!writer.write(event, error)) {
-        std::fprintf(stderr, "pelvanto: --record: %s; the recording stops here\n", error.c_str());
+        std::fprintf(stderr, "pelvanto: %s; the recording stops here\n", error.c_str());
         writeFailed = true;
     }
 }
@@ -92,7 +94,7 @@ void RunTape::detach(const char* why) {
         std::fprintf(stderr, "pelvanto: --record %s ends at tick %llu: %s\n", recordPath.c_str(),
                      static_cast<unsigned long long>(ticks), why);
     else {
-        std::fprintf(stderr, "pelvanto: --record: %s\n", error.c_str());
+        std::fprintf(stderr, "pelvanto: %s\n", error.c_str());
         writeFailed = true;
     }
 }
@@ -138,25 +140,22 @@ void RunTape::afterStep(World& world) {
     if (ticks >= recording->endTick) replaying = false;
 }
 
-bool RunTape::end(const World& world, const AppOptions& options) {
+bool RunTape::end(const World& world) {
     bool ok = !writeFailed;
     std::string error;
     if (writer.isOpen() && !writer.end(ticks, error)) {
-        std::fprintf(stderr, "pelvanto: --record: %s\n", error.c_str());
+        std::fprintf(stderr, "pelvanto: %s\n", error.c_str());
         ok = false;
     }
-    if (options.finalStatePath) {
-        std::FILE* out = std::fopen(options.finalStatePath->c_str(), "w");
+    if (finalState.claimed()) {
         // A step cut short leaves no whole tick in the World: the state before it is the last.
-        bool written = out && (stepCutShort ? writeWorldState(out, lastWholeTick) : writeWorldState(out, world));
-        int why = errno;
-        if (out && std::fclose(out) != 0 && written) {
-            written = false;
-            why = errno;
-        }
+        const bool written = finalState.replace(
+            [&](std::FILE* out) {
+                return stepCutShort ? writeWorldState(out, lastWholeTick) : writeWorldState(out, world);
+            },
+            error);
         if (!written) {
-            std::fprintf(stderr, "pelvanto: --final-state: cannot write %s: %s\n", options.finalStatePath->c_str(),
-                         std::strerror(why));
+            std::fprintf(stderr, "pelvanto: %s\n", error.c_str());
             ok = false;
         }
     }

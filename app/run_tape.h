@@ -9,6 +9,7 @@
 #include <string>
 
 #include "app/options.h"
+#include "files/user_files.h"
 #include "replay/replay_file.h"
 #include "replay/world_state.h"
 #include "sim/world.h"
@@ -23,8 +24,9 @@ public:
     bool loadReplay(const AppOptions& options);
     // The seed to build the World with: the replay's, --seed, or the clock's.
     std::uint32_t seed(const AppOptions& options) const;
-    // After the World is built: opens --record and applies the events due before the first
-    // tick. False, with the reason on standard error, when the record file cannot be made.
+    // After the World is built: claims the --final-state and --record files and applies the
+    // events due before the first tick. False, with the reason on standard error, when a file
+    // cannot be written or is one the run reads or writes already.
     bool start(const AppOptions& options, World& world, std::uint32_t seed);
 
     // True while a replay runs: the mouse is not the World's until its end tick.
@@ -49,7 +51,7 @@ public:
     void cutShort() { stepCutShort = true; }
     // When the program ends: the end line and the final state. False when writing failed,
     // also earlier in the run.
-    bool end(const World& world, const AppOptions& options);
+    bool end(const World& world);
 
     std::uint64_t ticksDone() const { return ticks; }
 
@@ -66,7 +68,10 @@ private:
     bool writeFailed = false;  // the recording stopped on a failed write
     std::size_t nextEvent = 0;
     std::uint64_t ticks = 0;
+    // The files of the run, claimed at its start: a file written is neither read nor written twice.
+    RunFiles files;
     ReplayWriter writer;
+    OutputFile finalState;
     std::string recordPath;
     // The constants of the record file's header; a change to them ends the recording.
     Constants recordedConstants;

@@ -1,8 +1,6 @@
 #include "config/arguments.h"
 
-#include <cerrno>
-#include <cmath>
-#include <cstdlib>
+#include "config/constants.h"
 
 namespace pelvanto {
 
@@ -19,14 +17,6 @@ bool parseUnsignedArgument(const std::string& s, std::uint64_t max, std::uint64_
     return true;
 }
 
-bool parseRealArgument(const std::string& s, double& out) {
-    if (s.empty()) return false;
-    char* end = nullptr;
-    errno = 0;
-    const double v = std::strtod(s.c_str(), &end);
-    if (end != s.c_str() + s.size() || errno == ERANGE || !std::isfinite(v)) return false;
-    out = v;
-    return true;
-}
+bool parseRealArgument(const std::string& s, double& out) { return readRealText(s, out); }
 
 }  // namespace pelvanto

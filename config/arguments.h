@@ -9,7 +9,7 @@ namespace pelvanto {
 // Unsigned decimal digits only (no sign, no spaces), at most `max`.
 bool parseUnsignedArgument(const std::string& s, std::uint64_t max, std::uint64_t& out);
 
-// A finite real in the C locale's syntax, the whole string.
+// A finite real as consts.ini writes one (readRealText), the whole string.
 bool parseRealArgument(const std::string& s, double& out);
 
 }  // namespace pelvanto

@@ -48,10 +48,15 @@ bool sameConstants(const Constants& a, const Constants& b);
 // that read back to the same value (formatReal).
 std::string constantsFileText(const Constants& c);
 
-// Replaces the file at `path` with constantsFileText(c): written to a new file in the same
-// folder, then renamed over it, so that a reader sees the old file or the new one, whole.
-// On failure the file is untouched, and `error` names the file, the reason and that.
+// Replaces the file at `path` with constantsFileText(c) as replaceFile does: through a link to
+// its target, never over a write-protected file, a reader seeing the old file or the new one
+// whole. On failure the file is untouched, and `error` names the file, the reason and that.
 bool writeConstantsFile(const std::string& path, const Constants& c, std::string& error);
+
+// A real by the rules of consts.ini that fills the whole of `text`: the one grammar of a real
+// in every file and on the command line. A value below the smallest double reads as its
+// nearest double (a subnormal, or 0); one beyond the largest is refused.
+bool readRealText(const std::string& text, double& out);
 
 // Sets the constant whose consts.ini key is `name` from `text`, a number by the rules of
 // consts.ini that must fill the whole text. False, with `into` unchanged, when `name` is no

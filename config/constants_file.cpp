@@ -3,10 +3,6 @@
 // a writer came) and checked before any byte is read, and no more than maxConstantsFileBytes
 // of it are read, so that any path ends in bounded time and memory.
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -16,52 +12,17 @@
 
 #include "config/constant_fields.h"
 #include "config/constants.h"
+#include "files/user_files.h"
 
 namespace pelvanto {
 
 namespace {
-
-// What a path that is not a regular file is, in words.
-std::string notARegularFile(mode_t mode) {
-    if (S_ISDIR(mode)) return "is a directory";
-    if (S_ISFIFO(mode)) return "is a FIFO, not a regular file";
-    if (S_ISCHR(mode)) return "is a character device, not a regular file";
-    if (S_ISBLK(mode)) return "is a block device, not a regular file";
-    if (S_ISSOCK(mode)) return "is a socket, not a regular file";
-    return "is not a regular file";
-}
-
-class FileDescriptor {
-public:
-    explicit FileDescriptor(int fd) : fd(fd) {}
-    ~FileDescriptor() {
-        if (fd >= 0) ::close(fd);
-    }
-    FileDescriptor(const FileDescriptor&) = delete;
-    FileDescriptor& operator=(const FileDescriptor&) = delete;
-    int fd;
-};
 
 ConstantsLoad refused(std::string reason) {
     ConstantsLoad load;
     load.outcome = ConstantsLoad::Refused;
     load.reason = std::move(reason);
     return load;
-}
-
-// Reads at most `limit` + 1 bytes, so that a longer file is known to be longer; false (and
-// errno) on an error, in which case nothing read counts.
-bool readUpTo(int fd, std::size_t limit, std::string& text) {
-    char chunk[65536];
-    while (text.size() <= limit) {
-        const std::size_t want = std::min(sizeof(chunk), limit + 1 - text.size());
-        const ssize_t got = ::read(fd, chunk, want);
-        if (got < 0 && errno == EINTR) continue;
-        if (got < 0) return false;
-        if (got == 0) break;
-        text.append(chunk, static_cast<std::size_t>(got));
-    }
-    return true;
 }
 
 // The bytes as a message shows them: printable ASCII as it is, any other byte as \xNN, and
@@ -143,18 +104,14 @@ std::string stopNote(const std::string& name, const ReadReport& report) {
 }  // namespace
 
 ConstantsLoad readConstantsFile(const std::string& path, Constants& into) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0) {
-        ConstantsLoad load = refused(std::strerror(errno));
-        if (errno == ENOENT) load.outcome = ConstantsLoad::Missing;
+    const InputFile file = openRegularFile(path);
+    if (!file.fd.valid()) {
+        ConstantsLoad load = refused(file.why);
+        if (file.missing) load.outcome = ConstantsLoad::Missing;
         return load;
     }
-    const FileDescriptor file(fd);
-    struct stat status;
-    if (::fstat(fd, &status) != 0) return refused(std::strerror(errno));
-    if (!S_ISREG(status.st_mode)) return refused(notARegularFile(status.st_mode));
     std::string text;
-    if (!readUpTo(fd, maxConstantsFileBytes, text)) {
+    if (!readUpTo(file.fd.get(), maxConstantsFileBytes, text)) {
         return refused(errno == EAGAIN || errno == EWOULDBLOCK ? std::string("cannot be read without waiting")
                                                                : std::string(std::strerror(errno)));
     }

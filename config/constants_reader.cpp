@@ -377,6 +377,15 @@ void readConstants(std::istream& in, Constants& into, ReadReport* report) {
     }
 }
 
+bool readRealText(const std::string& text, double& out) {
+    std::istringstream in(text);
+    Source source(in.rdbuf());
+    double read = 0;
+    if (!parseReal(source, read) || source.peek() != endOfInput) return false;
+    out = read;
+    return true;
+}
+
 bool readConstantValue(const std::string& name, const std::string& text, Constants& into) {
     const ConstantField* field = findFileField(name.data(), name.size());
     if (!field) {

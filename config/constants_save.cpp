@@ -1,13 +1,12 @@
-// Saving constants files: written atomically in the syntax of consts.ini, so that reading the
-// file gives the very same values.
+// Saving constants files: written in the syntax of consts.ini, so that reading the file gives
+// the very same values, and replaced as every file of the user's is (files/user_files.h).
 
 #include <cmath>
-#include <cstdio>
 #include <string>
 
 #include "config/constant_fields.h"
 #include "config/constants.h"
-#include "config/file_replace.h"
+#include "files/user_files.h"
 
 namespace pelvanto {
 
@@ -31,7 +30,11 @@ bool writeConstantsFile(const std::string& path, const Constants& c, std::string
             return false;
         }
     }
-    return replaceFileWithText(path, constantsFileText(c), error);
+    if (!replaceFile(path, constantsFileText(c), error)) {
+        error += "; " + path + " is left as it was";
+        return false;
+    }
+    return true;
 }
 
 }  // namespace pelvanto

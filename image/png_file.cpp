@@ -2,6 +2,8 @@
 
 #include "image/png_file.h"
 
+#include "files/user_files.h"
+
 #include <png.h>
 
 #include <cstdio>
@@ -18,26 +20,46 @@ void flipRows(RgbaImage& image) {
                          image.pixels.begin() + std::ptrdiff_t(bottom * stride));
 }
 
-bool writePng(const std::string& path, const RgbaImage& image, std::string& error) {
-    if (image.width <= 0 || image.height <= 0 ||
-        image.pixels.size() != std::size_t(image.width) * std::size_t(image.height) * 4) {
-        error = path + ": cannot write a " + std::to_string(image.width) + " x " + std::to_string(image.height) +
-                " picture";
-        return false;
-    }
+namespace {
+
+bool wellMade(const RgbaImage& image, const std::string& path, std::string& error) {
+    if (image.width > 0 && image.height > 0 &&
+        image.pixels.size() == std::size_t(image.width) * std::size_t(image.height) * 4)
+        return true;
+    error = path + ": cannot write a " + std::to_string(image.width) + " x " + std::to_string(image.height) +
+            " picture";
+    return false;
+}
+
+}  // namespace
+
+bool writePng(std::FILE* out, const RgbaImage& image, std::string& error) {
+    if (!wellMade(image, "the stream", error)) return false;
     png_image png;
     std::memset(&png, 0, sizeof png);
     png.version = PNG_IMAGE_VERSION;
     png.width = png_uint_32(image.width);
     png.height = png_uint_32(image.height);
     png.format = PNG_FORMAT_RGBA;
-    if (!png_image_write_to_file(&png, path.c_str(), 0, image.pixels.data(), 0, nullptr)) {
-        error = path + ": " + png.message;
+    if (!png_image_write_to_stdio(&png, out, 0, image.pixels.data(), 0, nullptr)) {
+        error = png.message;
         png_image_free(&png);
-        std::remove(path.c_str());
         return false;
     }
     return true;
+}
+
+// A failed write is told by the system's reason (a full disk), which says more than libpng's.
+bool writePng(OutputFile& file, const RgbaImage& image, std::string& error) {
+    std::string reason;
+    return wellMade(image, file.path(), error) &&
+           file.replace([&](std::FILE* out) { return writePng(out, image, reason); }, error);
+}
+
+bool writePng(const std::string& path, const RgbaImage& image, std::string& error) {
+    OutputFile file;
+    return wellMade(image, path, error) && file.claim(path, WriteMode::Replace, error) &&
+           writePng(file, image, error);
 }
 
 bool readPng(const std::string& path, RgbaImage& image, std::string& error) {

@@ -10,18 +10,20 @@ LineReader::LineReader(std::istream& in) : buffer(in.rdbuf()) {}
 
 bool LineReader::next(std::string& line) {
     line.clear();
-    tooLong = false;
-    if (!buffer) return false;
+    if (!buffer || tooLong) return false;
     using Traits = std::streambuf::traits_type;
-    int c = Traits::eof();
     bool any = false;
     // A stream that throws reads as if it ended there.
     try {
-        while ((c = buffer->sbumpc()) != Traits::eof()) {
+        for (int c = buffer->sbumpc(); c != Traits::eof(); c = buffer->sbumpc()) {
             any = true;
             if (c == '\n') break;
-            if (line.size() < longestLine) line.push_back(static_cast<char>(c));
-            else tooLong = true;
+            // Never read on to the end of a line that is too long: it may have none (/dev/zero).
+            if (line.size() == longestLine) {
+                tooLong = true;
+                break;
+            }
+            line.push_back(static_cast<char>(c));
         }
     } catch (...) {
         buffer = nullptr;

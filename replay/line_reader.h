@@ -19,7 +19,8 @@ public:
     explicit LineReader(std::istream& in);
 
     // The next line without its line end (and a CR before it); false at the end of the input.
-    // A line longer than longestLine is cut there and `tooLong` is set.
+    // A line longer than longestLine is cut there with `tooLong` set, and nothing after it is
+    // read, so that a file without line ends is not read to its end.
     bool next(std::string& line);
 
     std::size_t number = 0;  // of the line last read, from 1

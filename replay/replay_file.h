@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "config/constants.h"
+#include "files/user_files.h"
 #include "sim/world.h"
 
 namespace pelvanto {
@@ -54,17 +55,22 @@ std::size_t applyEventsAt(World& world, const std::vector<ReplayEvent>& events, 
 // Index of `body` in World::bodies; world.bodies.size() when it is not there.
 std::size_t bodyIndex(const World& world, const Body* body);
 
-// Writes a run as it happens, each line flushed to the file as soon as it is written.
+// Writes a run as it happens, each line flushed to the file as soon as it is written, into
+// a file claimed for streaming (files/user_files.h): locked, so that no second program
+// records into it at the same time.
 class ReplayWriter {
 public:
     ReplayWriter() = default;
     ReplayWriter(const ReplayWriter&) = delete;
     ReplayWriter& operator=(const ReplayWriter&) = delete;
-    ~ReplayWriter();
 
-    // Creates `path` and writes the header. False, with `error` set, when it cannot.
+    // The file to claim (WriteMode::Stream) before begin().
+    OutputFile& output() { return file; }
+    // Writes the header into the claimed file. False, with `error` set, when it cannot.
+    bool begin(std::uint32_t seed, const Constants& c, std::string& error);
+    // Claims `path` and writes the header.
     bool open(const std::string& path, std::uint32_t seed, const Constants& c, std::string& error);
-    bool isOpen() const { return file != nullptr; }
+    bool isOpen() const { return file.stream() != nullptr; }
 
     // Each false, with `error` set, once writing fails; the writer then stays closed.
     bool write(const ReplayEvent& event, std::string& error);
@@ -76,8 +82,7 @@ public:
 private:
     bool finishLine(int written, std::string& error);
 
-    std::FILE* file = nullptr;
-    std::string path;
+    OutputFile file;
     // Where the header ends, and each event line with its tick and where it ends.
     long headerEnd = 0;
     std::vector<std::pair<std::uint64_t, long>> lineEnds;

@@ -1,14 +1,11 @@
 // Reading a replay file line by line. Every way a file can be broken ends the read with one
-// message naming the file, the line and what is wrong; no line is kept longer than a replay
-// line can be, so any file, binary garbage included, is read in bounded memory.
+// message naming the file, the line and what is wrong; no line is read further than a replay
+// line can be, so any file, binary garbage included, is read in bounded time and memory.
 
-#include <cerrno>
-#include <cstring>
-#include <filesystem>
-#include <fstream>
 #include <istream>
 
 #include "config/arguments.h"
+#include "files/user_files.h"
 #include "replay/line_reader.h"
 #include "replay/replay_file.h"
 
@@ -193,18 +190,9 @@ std::optional<Recording> readReplay(std::istream& in, const std::string& name, s
 }
 
 std::optional<Recording> readReplayFile(const std::string& path, std::string& error) {
-    // A folder opens as a stream on some systems but never reads as a file.
-    std::error_code isFolder;
-    if (std::filesystem::is_directory(path, isFolder)) {
-        error = path + ": cannot read the replay file: it is a folder";
-        return std::nullopt;
-    }
-    std::ifstream file(path, std::ios::binary);
-    if (!file.is_open()) {
-        error = path + ": cannot open the replay file: " + std::strerror(errno);
-        return std::nullopt;
-    }
-    return readReplay(file, path, error);
+    std::optional<Recording> recording;
+    readRegularFile(path, "replay file", error, [&](std::istream& in) { recording = readReplay(in, path, error); });
+    return recording;
 }
 
 }  // namespace pelvanto

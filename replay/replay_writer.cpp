@@ -1,11 +1,11 @@
 // Writing a replay file while the run goes on: every line is flushed as it is written, so a
 // program that dies leaves a file that holds all but the end line.
 
+#include <unistd.h>
+
 #include <cerrno>
 #include <cinttypes>
 #include <cstring>
-#include <filesystem>
-#include <system_error>
 
 #include "config/number_text.h"
 #include "replay/replay_file.h"
@@ -32,61 +32,53 @@ std::string replayEventLine(const ReplayEvent& e) {
     return line + "\n";
 }
 
-ReplayWriter::~ReplayWriter() {
-    if (file) std::fclose(file);
-}
-
-bool ReplayWriter::open(const std::string& to, std::uint32_t seed, const Constants& c, std::string& error) {
-    path = to;
-    file = std::fopen(path.c_str(), "w");
-    if (!file) {
-        error = "cannot create " + path + ": " + std::strerror(errno);
+bool ReplayWriter::begin(std::uint32_t seed, const Constants& c, std::string& error) {
+    if (!isOpen()) {
+        error = "cannot write " + file.name() + ": it was not claimed";
         return false;
     }
-    const std::string header = replayHeader(seed, c);
     lineEnds.clear();
-    if (!finishLine(std::fputs(header.c_str(), file), error)) return false;
-    headerEnd = std::ftell(file);
+    if (!finishLine(std::fputs(replayHeader(seed, c).c_str(), file.stream()), error)) return false;
+    headerEnd = std::ftell(file.stream());
     return true;
 }
 
+bool ReplayWriter::open(const std::string& path, std::uint32_t seed, const Constants& c, std::string& error) {
+    return file.claim(path, WriteMode::Stream, error) && begin(seed, c, error);
+}
+
 bool ReplayWriter::write(const ReplayEvent& event, std::string& error) {
-    if (!file) return false;
-    if (!finishLine(std::fputs(replayEventLine(event).c_str(), file), error)) return false;
-    lineEnds.emplace_back(event.tick, std::ftell(file));
+    if (!isOpen()) return false;
+    if (!finishLine(std::fputs(replayEventLine(event).c_str(), file.stream()), error)) return false;
+    lineEnds.emplace_back(event.tick, std::ftell(file.stream()));
     return true;
 }
 
 bool ReplayWriter::dropAfter(std::uint64_t tick, std::string& error) {
-    if (!file) return false;
+    if (!isOpen()) return false;
     while (!lineEnds.empty() && lineEnds.back().first > tick) lineEnds.pop_back();
     const long keep = lineEnds.empty() ? headerEnd : lineEnds.back().second;
-    std::error_code resized;
-    if (std::fflush(file) == 0) std::filesystem::resize_file(path, static_cast<std::uintmax_t>(keep), resized);
-    if (resized || std::fseek(file, keep, SEEK_SET) != 0) {
-        error = "cannot cut " + path + " back to tick " + std::to_string(tick) + ": " +
-                (resized ? resized.message() : std::strerror(errno));
-        std::fclose(file);
-        file = nullptr;
+    std::FILE* out = file.stream();
+    // Cut through the descriptor the lock is held on: the path may be a link.
+    if (std::fflush(out) != 0 || ::ftruncate(fileno(out), static_cast<off_t>(keep)) != 0 ||
+        std::fseek(out, keep, SEEK_SET) != 0) {
+        error = "cannot cut " + file.name() + " back to tick " + std::to_string(tick) + ": " + std::strerror(errno);
+        file.release();
         return false;
     }
     return true;
 }
 
 bool ReplayWriter::end(std::uint64_t tick, std::string& error) {
-    if (!file) return false;
-    if (!finishLine(std::fprintf(file, "end %" PRIu64 "\n", tick), error)) return false;
-    const bool closed = std::fclose(file) == 0;
-    file = nullptr;
-    if (!closed) error = "cannot write " + path + ": " + std::strerror(errno);
-    return closed;
+    if (!isOpen()) return false;
+    if (!finishLine(std::fprintf(file.stream(), "end %" PRIu64 "\n", tick), error)) return false;
+    return file.finish(error);
 }
 
 bool ReplayWriter::finishLine(int written, std::string& error) {
-    if (written >= 0 && std::fflush(file) == 0) return true;
-    error = "cannot write " + path + ": " + std::strerror(errno);
-    std::fclose(file);
-    file = nullptr;
+    if (written >= 0 && std::fflush(file.stream()) == 0) return true;
+    error = "cannot write " + file.name() + ": " + std::strerror(errno);
+    file.release();
     return false;
 }
 

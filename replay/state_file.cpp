@@ -23,8 +23,8 @@
 #include <istream>
 
 #include "config/arguments.h"
-#include "config/file_replace.h"
 #include "config/number_text.h"
+#include "files/user_files.h"
 #include "replay/line_reader.h"
 #include "replay/replay_file.h"
 
@@ -302,8 +302,8 @@ std::string stateFileText(const SavedState& s) {
     return text + "end\n";
 }
 
-bool writeStateFile(const std::string& path, const SavedState& state, std::string& error) {
-    return replaceFileWithText(path, stateFileText(state), error);
+bool writeStateFile(OutputFile& file, const SavedState& state, std::string& error) {
+    return file.replace(stateFileText(state), error);
 }
 
 std::optional<SavedState> readState(std::istream& in, const std::string& name, std::string& error) {
@@ -312,27 +312,9 @@ std::optional<SavedState> readState(std::istream& in, const std::string& name, s
 }
 
 std::optional<SavedState> readStateFile(const std::string& path, std::string& error) {
-    // Checked before opening: a FIFO would hold the open, a device would never end.
-    std::error_code ec;
-    const std::filesystem::file_status status = std::filesystem::status(path, ec);
-    if (ec) {
-        error = path + ": cannot open the state file: " + ec.message();
-        return std::nullopt;
-    }
-    if (std::filesystem::is_directory(status)) {
-        error = path + ": cannot read the state file: it is a directory";
-        return std::nullopt;
-    }
-    if (!std::filesystem::is_regular_file(status)) {
-        error = path + ": cannot read the state file: it is not a regular file";
-        return std::nullopt;
-    }
-    std::ifstream file(path, std::ios::binary);
-    if (!file.is_open()) {
-        error = path + ": cannot open the state file: " + std::strerror(errno);
-        return std::nullopt;
-    }
-    return readState(file, path, error);
+    std::optional<SavedState> state;
+    readRegularFile(path, "state file", error, [&](std::istream& in) { state = readState(in, path, error); });
+    return state;
 }
 
 }  // namespace pelvanto

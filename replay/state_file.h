@@ -16,6 +16,8 @@
 
 namespace pelvanto {
 
+class OutputFile;
+
 // One body as a state holds it. Mass and radius are kept, not derived: a radius follows
 // the _R0 a node was built with, which the panel may have changed since.
 struct SavedBody {
@@ -46,9 +48,9 @@ void restoreState(World& world, const SavedState& state);
 // The file's whole text.
 std::string stateFileText(const SavedState& state);
 
-// Writes the state to `path`: to a new file in the same folder, then renamed over it, so a
-// reader sees the old file or the new one, whole. False, with `error` set, when it cannot.
-bool writeStateFile(const std::string& path, const SavedState& state, std::string& error);
+// Writes the state into the claimed file (WriteMode::Replace): a new file beside it, renamed
+// over it once whole. False, with `error` set, when it cannot; the file is then as it was.
+bool writeStateFile(OutputFile& file, const SavedState& state, std::string& error);
 
 // The state in `in`, read from the file `name`. On a broken file: nullopt, and `error` is one
 // line "NAME:LINE: what is wrong".

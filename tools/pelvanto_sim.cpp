@@ -121,13 +121,20 @@ int main(int argc, char** argv) {
         return usageError("--drag index " + std::to_string(options->drag->index) + " is out of range; the world has " +
                           std::to_string(world.bodies.size()) + " bodies");
 
+    // Every file to write is claimed before the first tick; none may be one the run reads or
+    // writes already, under whatever name.
+    RunFiles files;
+    files.reads(options->statePath    ? "the --state file"
+                : options->replayPath ? "the --replay file"
+                                      : "the constants file",
+                source);
     SimPictures pictures;
-    if (!pictures.open(*options, error)) {
-        std::fprintf(stderr, "pelvanto-sim: %s; stopping\n", error.c_str());
-        return 2;
-    }
     SimSeries series;
-    if (options->seriesPath && !series.open(*options->seriesPath, options->every, error)) {
+    OutputFile savedState;
+    if (!pictures.open(*options, files, error) ||
+        (options->seriesPath && !series.open(*options->seriesPath, options->every, files, error)) ||
+        (options->saveStatePath &&
+         !files.writes("--save-state", *options->saveStatePath, WriteMode::Replace, savedState, error))) {
         std::fprintf(stderr, "pelvanto-sim: %s; stopping\n", error.c_str());
         return 2;
     }
@@ -150,9 +157,8 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "pelvanto-sim: %s; stopping\n", error.c_str());
         return 2;
     }
-    if (options->saveStatePath &&
-        !writeStateFile(*options->saveStatePath, captureState(world, run.seed, constants, firstTick + run.endTick),
-                        error)) {
+    if (savedState.claimed() &&
+        !writeStateFile(savedState, captureState(world, run.seed, constants, firstTick + run.endTick), error)) {
         std::fprintf(stderr, "pelvanto-sim: --save-state: %s\n", error.c_str());
         return 1;
     }

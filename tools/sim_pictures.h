@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include "files/user_files.h"
 #include "sim/world.h"
 #include "tools/sim_options.h"
 
@@ -19,19 +20,18 @@ public:
     SimPictures();
     ~SimPictures();
 
-    // Checks the paths and makes the context, only when pictures are asked for; false, with
-    // `error` set, when they cannot be made.
-    bool open(const SimOptions& options, std::string& error);
+    // Claims the --png file among the run's files, makes the frame folder and the context,
+    // only when pictures are asked for; false, with `error` set, when they cannot be made.
+    bool open(const SimOptions& options, RunFiles& files, std::string& error);
     // After tick `tick` (from 1): a frame when one is due.
     bool afterTick(const World& world, std::uint64_t tick, std::string& error);
     // After the last tick: the --png picture.
     bool atEnd(const World& world, std::string& error);
 
 private:
-    bool drawTo(const World& world, const std::string& path, std::string& error);
 
     std::unique_ptr<OffscreenCanvas> canvas;
-    std::string pngPath;
+    OutputFile pngFile;
     std::string framesDir;
     std::uint64_t every = 1;
 };

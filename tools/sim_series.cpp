@@ -1,8 +1,5 @@
 #include "tools/sim_series.h"
 
-#include <cerrno>
-#include <cstring>
-
 #include "config/constants.h"
 #include "config/number_text.h"
 
@@ -27,21 +24,14 @@ std::string seriesRow(std::uint64_t tick, const Quantities& q, const WorkDone& w
     return row;
 }
 
-SimSeries::~SimSeries() {
-    if (out && out != stdout) std::fclose(out);
-}
-
-bool SimSeries::open(const std::string& name, std::uint64_t everyTick, std::string& error) {
-    path = name;
+bool SimSeries::open(const std::string& name, std::uint64_t everyTick, RunFiles& files, std::string& error) {
     every = everyTick;
     if (name == "-") {
         out = stdout;
     } else {
-        out = std::fopen(name.c_str(), "w");
-        if (!out) {
-            error = "cannot make --series " + name + ": " + std::strerror(errno);
-            return false;
-        }
+        // Written in place as the run goes, and locked: a second run cannot write into it.
+        if (!files.writes("--series", name, WriteMode::Stream, file, error)) return false;
+        out = file.stream();
     }
     std::fprintf(out, "%s\n", seriesHeader());
     return true;
@@ -61,14 +51,8 @@ void SimSeries::write(const World& world, std::uint64_t tick, bool start) {
 
 bool SimSeries::close(std::string& error) {
     if (!out || out == stdout) return true;
-    const bool failed = std::ferror(out) != 0;
-    const int flushed = std::fclose(out);
     out = nullptr;
-    if (failed || flushed != 0) {
-        error = "cannot write --series " + path + ": " + (errno ? std::strerror(errno) : "write error");
-        return false;
-    }
-    return true;
+    return file.finish(error);
 }
 
 }  // namespace pelvanto

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <string>
 
+#include "files/user_files.h"
 #include "sim/quantities.h"
 #include "sim/world.h"
 
@@ -18,11 +19,10 @@ public:
     SimSeries() = default;
     SimSeries(const SimSeries&) = delete;
     SimSeries& operator=(const SimSeries&) = delete;
-    ~SimSeries();
 
-    // Makes `path` ("-" for standard output) and writes the header; false, with `error`
-    // set, when the file cannot be made.
-    bool open(const std::string& path, std::uint64_t every, std::string& error);
+    // Claims `path` among the run's files ("-" is standard output) and writes the header;
+    // false, with `error` set, when the file cannot be written.
+    bool open(const std::string& path, std::uint64_t every, RunFiles& files, std::string& error);
     bool active() const { return out != nullptr; }
     bool toStandardOutput() const { return out == stdout; }
 
@@ -35,7 +35,7 @@ public:
 
 private:
     std::FILE* out = nullptr;
-    std::string path;
+    OutputFile file;
     std::uint64_t every = 1;
     WorkDone work;
     QuantityScratch scratch;

@@ -224,7 +224,7 @@ TEST_F(ReplayWindowTest, AStepCutShortLeavesTheFinalStateOfTheLastWholeTick) {
     tape.beforeStep(world);
     for (int s = 0; s < 7; ++s) runSubstep(world);
     tape.cutShort();
-    EXPECT_TRUE(tape.end(world, appOptions));
+    EXPECT_TRUE(tape.end(world));
     EXPECT_EQ(fileText(*appOptions.finalStatePath), want);
 }
 

@@ -79,8 +79,10 @@ TEST_F(ConstantsFileTest, AFailedWriteLeavesTheOldFileAndNoOther) {
     const Row rows[] = {
         // The folder does not exist: no temporary file can be made.
         {"missing folder", folder / "no" / "consts.ini", 0, "cannot write"},
-        // A folder in the file's place: the rename fails, the temporary file goes.
-        {"folder in the way", folder / "taken", 0, "cannot replace"},
+        // A folder in the file's place is never a file to replace.
+        {"folder in the way", folder / "taken", 0, "it is a folder"},
+        // The user took away the right to write it: it is not replaced behind their back.
+        {"write-protected", folder / "consts.ini", 0, "consts.ini: it is write-protected"},
         // Infinity would end the reader at _kV and lose every key after it.
         {"not finite", folder / "consts.ini", std::numeric_limits<double>::infinity(), "_kV inf"},
     };
@@ -90,6 +92,8 @@ TEST_F(ConstantsFileTest, AFailedWriteLeavesTheOldFileAndNoOther) {
         fs::create_directories(folder / "taken");
         std::ofstream(folder / "taken" / "inside") << "x";
         std::ofstream(folder / "consts.ini") << old;
+        if (std::string(row.what) == "write-protected")
+            fs::permissions(folder / "consts.ini", fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
         Constants c;
         c._kV = row.kV;
         std::string error;
@@ -99,6 +103,20 @@ TEST_F(ConstantsFileTest, AFailedWriteLeavesTheOldFileAndNoOther) {
         EXPECT_EQ(contents(folder / "consts.ini"), old);
         EXPECT_EQ(entries(), 2u) << "a temporary file was left";
     }
+}
+
+// A consts.ini that is a link to the file kept elsewhere: the link stays, its target changes.
+TEST_F(ConstantsFileTest, SaveWritesThroughALinkToItsTarget) {
+    fs::create_directory(folder / "kept");
+    std::ofstream(folder / "kept" / "mine.ini") << "_kV 1\n";
+    fs::create_symlink("kept/mine.ini", folder / "consts.ini");
+    Constants c;
+    c._kV = 0.25;
+    std::string error;
+    ASSERT_TRUE(writeConstantsFile((folder / "consts.ini").string(), c, error)) << error;
+    EXPECT_TRUE(fs::is_symlink(folder / "consts.ini"));
+    EXPECT_EQ(contents(folder / "kept" / "mine.ini"), constantsFileText(c));
+    EXPECT_EQ(entries(), 2u) << "a temporary file was left";
 }
 
 }  // namespace

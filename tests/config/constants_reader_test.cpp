@@ -1,5 +1,6 @@
 // How readConstants splits consts.ini into keys and values, and which numbers it takes.
 
+#include <cstring>
 #include <sstream>
 #include <string>
 
@@ -150,6 +151,42 @@ TEST(ConstantsReader, ReadsTheLongestRealPrefix) {
         {"an exponent alone", "_RB 3 _W e5 _H 7", {{"_RB", "3"}}},
         {"a point and an exponent", "_RB 3 _W .e5 _H 7", {{"_RB", "3"}}},
     });
+}
+
+// A real on a command line or in a replay file, read by the file's own grammar: every double
+// the writers make reads back to its bits, subnormals included; what overflows is refused.
+TEST(ConstantsReader, AWholeTextReadsAsOneRealOrNone) {
+    struct Row {
+        const char* text;
+        bool read;
+        double value;
+    };
+    const Row rows[] = {
+        {"1e-310", true, 1e-310},
+        {"-2.2250738585072009e-308", true, -2.2250738585072009e-308},
+        {"4.9406564584124654e-324", true, 4.9406564584124654e-324},
+        // Below the smallest subnormal: the nearest double, zero with its sign.
+        {"1e-400", true, 0.0},
+        {"-1e-400", true, -0.0},
+        {"1.7976931348623157e308", true, 1.7976931348623157e308},
+        {"-0", true, -0.0},
+        {"1e999", false, 0},
+        {"1.8e308", false, 0},
+        {"inf", false, 0},
+        {"nan", false, 0},
+        {"0x10", false, 0},
+        {"", false, 0},
+        {"1e", false, 0},
+        {"5 ", false, 0},
+        {" 5", false, 0},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.text);
+        double value = 12345;
+        EXPECT_EQ(readRealText(row.text, value), row.read);
+        const double expected = row.read ? row.value : 12345;
+        EXPECT_EQ(std::memcmp(&value, &expected, sizeof value), 0) << value;
+    }
 }
 
 }  // namespace

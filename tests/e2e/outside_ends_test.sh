@@ -55,7 +55,7 @@ mkfifo pipe
 head -c 1 pipe >/dev/null &
 start_program --replay press.replay --record pipe --final-state pipe-state.txt
 for _ in $(seq 100); do grep -q -- '--record' "$dir/stderr.txt" && break; sleep 0.1; done
-grep -qx -- 'pelvanto: --record: cannot write pipe: Broken pipe; the recording stops here' "$dir/stderr.txt" ||
+grep -qx -- 'pelvanto: cannot write --record pipe: Broken pipe; the recording stops here' "$dir/stderr.txt" ||
   fail "pipe: no line for the broken pipe"
 sleep 0.5
 kill -0 "$pid" 2>/dev/null || { wait "$pid" || status=$?; pid=; fail "pipe: the program ended with status ${status:-0}"; }

@@ -9,6 +9,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "replay/line_reader.h"
 #include "replay/replay_file.h"
 
 namespace pelvanto {
@@ -134,10 +135,13 @@ TEST(ReplayFile, FilesThatCannotBeReadSaySo) {
     EXPECT_FALSE(readReplayFile("/nonexistent/run.txt", error));
     EXPECT_EQ(error, "/nonexistent/run.txt: cannot open the replay file: No such file or directory");
     EXPECT_FALSE(readReplayFile(std::filesystem::temp_directory_path().string(), error));
-    EXPECT_NE(error.find("it is a folder"), std::string::npos) << error;
+    EXPECT_NE(error.find("it is a directory"), std::string::npos) << error;
+    // Never waited on, and never read to an end it does not have.
+    EXPECT_FALSE(readReplayFile("/dev/zero", error));
+    EXPECT_EQ(error, "/dev/zero: cannot read the replay file: it is a character device, not a regular file");
     ReplayWriter writer;
     EXPECT_FALSE(writer.open("/nonexistent/run.txt", 1, Constants{}, error));
-    EXPECT_EQ(error, "cannot create /nonexistent/run.txt: No such file or directory");
+    EXPECT_EQ(error, "cannot write /nonexistent/run.txt: the folder /nonexistent does not exist");
 }
 
 // What the mouse does: a press takes the body and lets go of one still held, a move steers
@@ -173,6 +177,42 @@ TEST(ReplayEvents, ActOnTheWorldAsTheMouseDoes) {
     EXPECT_EQ(world.dragged, a);
     EXPECT_EQ(applyEventsAt(world, events, 1, 2), 2u);
     EXPECT_EQ(world.dragged, nullptr);
+}
+
+// An endless source of one byte that counts what was taken from it.
+class Endless : public std::streambuf {
+public:
+    std::size_t taken = 0;
+
+protected:
+    int_type underflow() override { return 'x'; }
+    int_type uflow() override {
+        ++taken;
+        return 'x';
+    }
+};
+
+TEST(LineReader, AnEndlessLineIsReadOnlyToItsBound) {
+    Endless source;
+    std::istream endless(&source);
+    LineReader lines(endless);
+    std::string line;
+    ASSERT_TRUE(lines.next(line));
+    EXPECT_TRUE(lines.tooLong);
+    EXPECT_EQ(line.size(), 1000u);
+    EXPECT_FALSE(lines.next(line));
+    EXPECT_LE(source.taken, 1001u);
+
+    // Lines at the bound are whole; CR LF reads like LF.
+    std::istringstream text(std::string(1000, 'a') + "\nb\r\n");
+    LineReader fits(text);
+    ASSERT_TRUE(fits.next(line));
+    EXPECT_FALSE(fits.tooLong);
+    EXPECT_EQ(line.size(), 1000u);
+    ASSERT_TRUE(fits.next(line));
+    EXPECT_EQ(line, "b");
+    EXPECT_EQ(fits.number, 2u);
+    EXPECT_FALSE(fits.next(line));
 }
 
 }  // namespace

@@ -173,8 +173,8 @@ TEST_F(StateFile, PathsThatAreNoRegularFileAreRefusedAtOnce) {
     const Case cases[] = {
         {"/nonexistent/a.state", "/nonexistent/a.state: cannot open the state file: No such file or directory"},
         {dir.string(), dir.string() + ": cannot read the state file: it is a directory"},
-        {fifo, fifo + ": cannot read the state file: it is not a regular file"},
-        {"/dev/zero", "/dev/zero: cannot read the state file: it is not a regular file"},
+        {fifo, fifo + ": cannot read the state file: it is a FIFO, not a regular file"},
+        {"/dev/zero", "/dev/zero: cannot read the state file: it is a character device, not a regular file"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.path);

@@ -145,6 +145,33 @@ if [ "$pictures" = pictures ]; then
   : >plain-file
   expect_status "frames under a file" 2 --ticks 2 --frames plain-file/frames
   grep -q 'plain-file/frames' err || fail "frames under a file: message '$(cat err)'"
+
+  # A --png that cannot take the picture: refused before the first tick, and what was there
+  # stays as it was, a device or a FIFO too (the device: /dev/full's numbers, made here).
+  printf 'mine\n' >kept.png
+  chmod 444 kept.png
+  mkfifo unread.png
+  ln -s drag.replay replay-link.png
+  made=("kept.png|it is write-protected" "unread.png|it is a FIFO that no program reads"
+        "drag.replay|is the --replay file; it would be overwritten" "replay-link.png|is the --replay file")
+  if [ "$(id -u)" -eq 0 ] && mknod full.png c 1 7; then made+=("full.png|No space left on device"); fi
+  for row in "${made[@]}"; do
+    IFS='|' read -r target says <<<"$row"
+    before=$(stat -c '%F %i %s' "$target")
+    if [ "$target" = drag.replay ] || [ "$target" = replay-link.png ]; then set -- --replay drag.replay; else set -- --ticks 2; fi
+    timeout 20 env "${preload[@]}" "$sim" "$@" --png "$target" >out 2>err </dev/null
+    got=$?
+    [ "$got" -eq 2 ] || fail "png onto $target: status $got, expected 2"
+    grep -qF -- "$says" err || fail "png onto $target: message '$(cat err)'"
+    [ "$(stat -c '%F %i %s' "$target")" = "$before" ] || fail "png onto $target: it was changed or removed"
+  done
+  [ "$(cat kept.png)" = mine ] || fail "png onto a write-protected file: its text changed"
+  ls ./*.tmp-* >/dev/null 2>&1 && fail "png: a temporary file was left: $(ls ./*.tmp-*)"
+  # Through a link: the link stays, its target takes the picture.
+  mkdir pictures
+  ln -s pictures/final.png final-link.png
+  expect_status "png through a link" 0 --ticks 2 --png final-link.png
+  [ -L final-link.png ] && file pictures/final.png | grep -q 'PNG image data' || fail "png through a link: $(ls -l final-link.png pictures)"
 else
   expect_status "png without OpenGL" 2 --ticks 2 --png shot.png
   grep -q 'not available' err || fail "png without OpenGL: message '$(cat err)'"
@@ -179,6 +206,27 @@ if [ "$pictures" = pictures ]; then
   [ -z "$taken" ] || fail "closed descriptors: a frame took descriptor $taken"
   [ "$got" -eq 1 ] || fail "closed descriptors: status $got, expected 1"
 fi
+
+# A replay that is no regular file, or has no line ends, is refused at once, never read on.
+head -c 3000000 /dev/zero >zeros.replay
+mkfifo replay-fifo
+while IFS='|' read -r name path says; do
+  timeout 10 env "${preload[@]}" "$sim" --replay "$path" >out 2>err </dev/null
+  got=$?
+  [ "$got" -eq 2 ] || fail "replay $name: status $got, expected 2"
+  grep -qF -- "$says" err || fail "replay $name: message '$(cat err)'"
+done <<'CASES'
+of a device that never ends|/dev/zero|/dev/zero: cannot read the replay file: it is a character device, not a regular file
+of a FIFO|replay-fifo|replay-fifo: cannot read the replay file: it is a FIFO, not a regular file
+without line ends|zeros.replay|zeros.replay:1: the line is longer than 1000 bytes
+CASES
+
+# A coordinate too small to be a normal double is still a number, as the recorder writes it.
+printf 'pelvanto-replay 1\nseed 9\nat 0 press 41 700 1e-310\nend 20\n' >tiny.replay
+expect_status "replay of a subnormal target" 0 --replay tiny.replay
+mv out replayed-tiny
+expect_status "drag to a subnormal target" 0 --seed 9 --ticks 20 --drag 41 700 1e-310
+cmp -s replayed-tiny out || fail "subnormal target: the replay differs from the --drag run"
 
 # A --config that is no regular file is refused at once, by name and kind, with status 2;
 # consts.ini in that state gives a word and the defaults. Never a wait on the file.

@@ -83,8 +83,8 @@ another version|version.state|version.state:1: state version '2' is not known
 a body count not fitting|count.state|count.state:25: bodies 42 does not fit the constants above, which make 43 bodies
 garbage|garbage.state|garbage.state:1: not a state file
 a directory|folder.state|folder.state: cannot read the state file: it is a directory
-a FIFO|fifo.state|fifo.state: cannot read the state file: it is not a regular file
-an endless file|/dev/zero|/dev/zero: cannot read the state file: it is not a regular file
+a FIFO|fifo.state|fifo.state: cannot read the state file: it is a FIFO, not a regular file
+an endless file|/dev/zero|/dev/zero: cannot read the state file: it is a character device, not a regular file
 missing|no-such.state|no-such.state: cannot open the state file: No such file or directory
 CASES
 
@@ -103,10 +103,10 @@ state with replay|--state good.state --replay short.replay
 save-state without a file|--save-state
 CASES
 
-# A state that cannot be saved: one message, status 1, nothing printed; no file left behind.
+# A state that cannot be saved: one message before the first tick, status 2, nothing printed.
 env "${preload[@]}" "$sim" --ticks 2 --save-state no/such/dir/a.state >out 2>err </dev/null
 got=$?
-[ "$got" -eq 1 ] || fail "save into a missing folder: status $got, expected 1"
+[ "$got" -eq 2 ] || fail "save into a missing folder: status $got, expected 2"
 grep -q 'no/such/dir/a.state' err || fail "save into a missing folder: message '$(cat err)'"
 [ -s out ] && fail "save into a missing folder: printed on standard output"
 
