@@ -55,17 +55,17 @@ void StepPool::run(std::size_t count, Job job, void* context) {
         if (count > 0) job(context, 0, 0, count);
         return;
     }
-    job_.store(job, std::memory_order_relaxed);
-    context_.store(context, std::memory_order_relaxed);
-    count_.store(count, std::memory_order_relaxed);
-    chunk_.store(chunk, std::memory_order_relaxed);
-    chunks_.store(chunks, std::memory_order_relaxed);
+    const std::uint64_t generation = (generation_.load(std::memory_order_relaxed) + 1) & 0xFFFFFFFFu;
+    Loop& loop = loops_[generation & 1];
+    loop.job.store(job, std::memory_order_relaxed);
+    loop.context.store(context, std::memory_order_relaxed);
+    loop.count.store(count, std::memory_order_relaxed);
+    loop.chunk.store(chunk, std::memory_order_relaxed);
+    loop.chunks.store(chunks, std::memory_order_relaxed);
     done_.store(0, std::memory_order_relaxed);
-    std::uint64_t generation;
     {
         // Under the mutex, so that a worker about to sleep cannot miss the new generation.
         std::lock_guard<std::mutex> lock(mutex_);
-        generation = (generation_.load(std::memory_order_relaxed) + 1) & 0xFFFFFFFFu;
         for (int t = 0; t < threads(); ++t) claims_[std::size_t(t)].word.store(generation << 32, std::memory_order_release);
         generation_.store(generation, std::memory_order_release);
     }
@@ -93,17 +93,18 @@ bool StepPool::runShare(int thread, int owner, std::uint64_t generation) {
         // A later loop: nothing here for this thread.
         if ((claim >> 32) != generation) return false;
         // The owner's share of the chunks: [n * owner / threads, n * (owner + 1) / threads).
-        const std::size_t chunks = chunks_.load(std::memory_order_relaxed), n = std::size_t(threads());
+        const Loop& loop = loops_[generation & 1];
+        const std::size_t chunks = loop.chunks.load(std::memory_order_relaxed), n = std::size_t(threads());
         const std::size_t first = chunks * std::size_t(owner) / n, last = chunks * std::size_t(owner + 1) / n;
         const std::size_t index = first + (claim & 0xFFFFFFFFu);
         if (index >= last) return true;
         if (!word.compare_exchange_weak(claim, claim + 1, std::memory_order_acq_rel)) continue;
         // The claim succeeded in this generation, so its fields are the ones read here and stay
         // so until this chunk is done.
-        const std::size_t chunk = chunk_.load(std::memory_order_relaxed);
-        const std::size_t count = count_.load(std::memory_order_relaxed);
+        const std::size_t chunk = loop.chunk.load(std::memory_order_relaxed);
+        const std::size_t count = loop.count.load(std::memory_order_relaxed);
         const std::size_t begin = index * chunk, end = std::min(count, begin + chunk);
-        job_.load(std::memory_order_relaxed)(context_.load(std::memory_order_relaxed), thread, begin, end);
+        loop.job.load(std::memory_order_relaxed)(loop.context.load(std::memory_order_relaxed), thread, begin, end);
         done_.fetch_add(1, std::memory_order_acq_rel);
     }
 }

@@ -59,12 +59,17 @@ private:
     // Waits until the generation differs from `seen`: spins briefly, then sleeps.
     std::uint64_t awaitGeneration(std::uint64_t seen);
 
-    // The current loop, published with its generation. Atomic, because a worker that wakes
-    // late may read them while the next loop's are written; it uses them only after a claim
-    // that proves its generation is still the current one.
-    std::atomic<Job> job_{nullptr};
-    std::atomic<void*> context_{nullptr};
-    std::atomic<std::size_t> count_{0}, chunk_{1}, chunks_{0};
+    // A loop's fields, published with its generation. Two sets, the one of a generation's
+    // parity: a worker that still holds the last loop's claim reads that loop's fields, never
+    // the next loop's as they are written, and so never finds room in a share the last loop had
+    // used up. Atomic, because a worker two loops late may read a set while it is rewritten; it
+    // uses them only after a claim that proves its generation is still the current one.
+    struct Loop {
+        std::atomic<Job> job{nullptr};
+        std::atomic<void*> context{nullptr};
+        std::atomic<std::size_t> count{0}, chunk{1}, chunks{0};
+    };
+    Loop loops_[2];
     // Of each thread's share of the chunks, on a cache line of its own: the generation in the
     // high 32 bits, the next unclaimed chunk of the share in the low 32.
     struct alignas(64) Claim {
