@@ -10,9 +10,9 @@
 //
 // The grid is built and used in parts, which threads may run at once: each part copies its
 // bodies into compact records, grouped by band of rows (copyPart); the caller places the
-// groups (placeParts); each band sorts its records into their cells (sortPart) and gathers
-// their sums (gatherBand) into an array by body index, which each part then takes for its own
-// bodies (applySums). With one part it is the serial pass: the same path on any number of
+// groups (placeParts); each band sorts its records into their cells (sortPart); each part
+// gathers the sums of its share of the records in cell order (gatherShare) into an array by
+// body index, which each part then takes for its own bodies (applySums). With one part it is the serial pass: the same path on any number of
 // threads.
 
 #include <cstddef>
@@ -26,6 +26,10 @@ namespace pelvanto {
 
 // Below this many bodies the all-pairs pass beats building the grid (measured in bench/).
 constexpr std::size_t gridMinBodies = 64;
+
+// The keys a gather's scratch holds for `bodies` bodies: a list of partners and the radix
+// sort's second buffer.
+constexpr std::size_t gatherScratchSize(std::size_t bodies) { return 2 * (bodies + 1); }
 
 class ContactGrid {
 public:
@@ -52,10 +56,10 @@ public:
     bool placeParts(const Box& box);
     // Sorts the records of band `band` into their cells.
     void sortPart(int band);
-    // Everything the contact pass adds to each body of band `band`, in the order the all-pairs
-    // pass adds it: the pairs with earlier bodies, its walls, the pairs with later bodies. Reads
-    // the grid's records only. `scratch` holds one key per body.
-    void gatherBand(const Box& box, int band, std::uint64_t* scratch);
+    // Everything the contact pass adds to each body of share `share` of `shares` of the records, in the
+    // order the all-pairs pass adds it: the pairs with earlier bodies, its walls, the pairs with
+    // later bodies. Reads the grid's records only. `scratch` holds gatherScratchSize keys.
+    void gatherShare(const Box& box, int share, int shares, std::uint64_t* scratch);
     // Writes the finished sums of part `part` into its bodies, a body outside the grid meeting
     // only its walls, and calls `then` (if any) on each body as soon as its sum is in.
     void applySums(int part, const Box& box, void (*then)(Body&) = nullptr) const;
@@ -66,7 +70,7 @@ public:
     // Writes the indices of the bodies that touch body i, ascending, and returns their number:
     // all of them, or only those after i. `out` must hold one index per body.
     std::size_t findTouching(std::uint32_t i, bool laterOnly, std::uint32_t* out) const;
-    // The same with the caller's `scratch` of one key per body and one more: no allocation.
+    // The same with the caller's `scratch` of gatherScratchSize keys: no allocation.
     std::size_t findTouching(std::uint32_t i, bool laterOnly, std::uint32_t* out, std::uint64_t* scratch) const;
 
 private:

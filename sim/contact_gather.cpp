@@ -11,15 +11,38 @@ namespace pelvanto {
 
 namespace {
 
-// Lists of touching bodies up to this length are sorted by ranks.
+// Lists of touching bodies up to this length are sorted by ranks, longer ones up to
+// radixSortMin by comparisons, the rest (a body in the start square has thousands) by radix.
 constexpr std::size_t rankSortMax = 16;
+constexpr std::size_t radixSortMin = 256;
 // How many records ahead the gather asks for the lines it reads by body index.
 constexpr std::uint32_t prefetchAhead = 8;
 
-// Sorts a list of distinct keys ascending. A short one goes by ranks, each key counting the
-// keys below it: no branch depends on the keys, where an insertion sort mispredicts on most.
-inline void sortKeys(std::uint64_t* first, std::uint64_t* last) {
+// Sorts a long list of keys with distinct bodies (the high 32 bits, each below `bodies`) by
+// body, a byte at a time from the lowest; `temp` holds as many keys.
+void radixSortKeys(std::uint64_t* first, std::uint64_t* last, std::uint64_t* temp, std::size_t bodies) {
+    std::uint64_t* from = first;
+    std::uint64_t* to = temp;
     const std::size_t m = std::size_t(last - first);
+    for (unsigned shift = 32; shift < 64 && (std::uint64_t(bodies - 1) >> (shift - 32)) != 0; shift += 8) {
+        std::size_t start[257] = {};
+        for (std::size_t t = 0; t < m; ++t) ++start[((from[t] >> shift) & 0xFF) + 1];
+        for (std::size_t d = 1; d < 257; ++d) start[d] += start[d - 1];
+        for (std::size_t t = 0; t < m; ++t) to[start[(from[t] >> shift) & 0xFF]++] = from[t];
+        std::swap(from, to);
+    }
+    if (from != first) std::copy(from, from + m, first);
+}
+
+// Sorts a list of keys with distinct bodies ascending. A short one goes by ranks, each key
+// counting the keys below it: no branch depends on the keys, where an insertion sort
+// mispredicts on most.
+inline void sortKeys(std::uint64_t* first, std::uint64_t* last, std::uint64_t* temp, std::size_t bodies) {
+    const std::size_t m = std::size_t(last - first);
+    if (m >= radixSortMin) {
+        radixSortKeys(first, last, temp, bodies);
+        return;
+    }
     if (m > rankSortMax) {
         std::sort(first, last);
         return;
@@ -54,7 +77,7 @@ std::size_t ContactGrid::collectTouching(std::uint32_t i, double sx, double sy, 
     std::size_t m = collectInCells<laterOnly>(i, sx, sy, sr, cell, reach, out, 0);
     m = collectBig<laterOnly>(i, sx, sy, sr, out, m);
     // By body index, which is the order of the all-pairs pass. Most bodies touch one or none.
-    if (m > 1) sortKeys(out, out + m);
+    if (m > 1) sortKeys(out, out + m, out + placeOf_.size() + 1, placeOf_.size());
     return m;
 }
 
@@ -97,7 +120,7 @@ std::size_t ContactGrid::collectBig(std::uint32_t i, double sx, double sy, doubl
 }
 
 std::size_t ContactGrid::findTouching(std::uint32_t i, bool laterOnly, std::uint32_t* out) const {
-    std::vector<std::uint64_t> keys(placeOf_.size() + 1);
+    std::vector<std::uint64_t> keys(gatherScratchSize(placeOf_.size()));
     return findTouching(i, laterOnly, out, keys.data());
 }
 
@@ -133,7 +156,7 @@ void ContactGrid::gatherOne(const Box& box, const ContactLaw& law, std::uint32_t
     forceOf_[k] = force;
 }
 
-void ContactGrid::gatherBand(const Box& box, int band, std::uint64_t* scratch) {
+void ContactGrid::gatherShare(const Box& box, int share, int shares, std::uint64_t* scratch) {
     const ContactLaw law = contactLawOf();
     const auto gather = [&](std::uint32_t p) {
         const Entry& self = byCell_[p];
@@ -141,7 +164,12 @@ void ContactGrid::gatherBand(const Box& box, int band, std::uint64_t* scratch) {
             collectTouching<false>(self.body, self.x, self.y, self.radius, placeOf_[self.body], scratch);
         gatherOne(box, law, p, scratch, m);
     };
-    const std::uint32_t first = bandStart_[std::size_t(band)], last = bandStart_[std::size_t(band) + 1];
+    // Each record's gather reads only the cells and writes only its own body's sum, so the
+    // records split into equal shares in cell order: a pile in a few rows still spreads over
+    // every part, where bands of rows would give it to one or two.
+    const std::size_t n = std::size_t(shares);
+    const std::uint32_t first = std::uint32_t(std::size_t(smallInGrid_) * std::size_t(share) / n);
+    const std::uint32_t last = std::uint32_t(std::size_t(smallInGrid_) * std::size_t(share + 1) / n);
     for (std::uint32_t p = first; p < last; ++p) {
         // What a body a few records on reads by its index, often last written by another core.
         if (p + prefetchAhead < last) {
@@ -151,16 +179,15 @@ void ContactGrid::gatherBand(const Box& box, int band, std::uint64_t* scratch) {
         }
         gather(p);
     }
-    // The big bodies shared out among the bands.
-    const std::uint32_t parts = std::uint32_t(partBounds_.size());
-    for (std::uint32_t p = smallInGrid_ + std::uint32_t(band); p < inGrid_; p += parts) gather(p);
+    // The big bodies shared out among the parts.
+    for (std::uint32_t p = smallInGrid_ + std::uint32_t(share); p < inGrid_; p += std::uint32_t(shares)) gather(p);
 }
 
 void applyContactsGrid(const Box& box, const std::vector<Body*>& bodies, ContactGrid& grid) {
     // Grown once per size of world, then reused.
     thread_local std::vector<std::uint64_t> scratch;
-    scratch.resize(bodies.size() + 1);
-    for (int band = 0; band < grid.parts(); ++band) grid.gatherBand(box, band, scratch.data());
+    scratch.resize(gatherScratchSize(bodies.size()));
+    grid.gatherShare(box, 0, 1, scratch.data());
     for (int part = 0; part < grid.parts(); ++part) grid.applySums(part, box);
 }
 

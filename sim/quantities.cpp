@@ -51,7 +51,7 @@ void findTouchingPairs(const World& world, QuantityScratch& scratch) {
     const Box box{world.boxH, world.boxW};
     if (n >= gridMinBodies && scratch.grid.build(box, bodies)) {
         scratch.touching.resize(n);
-        scratch.keys.resize(n + 1);
+        scratch.keys.resize(gatherScratchSize(n));
         for (std::size_t i = 0; i < n; ++i) {
             const std::size_t m =
                 scratch.grid.findTouching(std::uint32_t(i), true, scratch.touching.data(), scratch.keys.data());

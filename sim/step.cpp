@@ -92,8 +92,10 @@ void runSubstep(World& world) {
     }
     // The bodies into their cells, band by band of rows.
     forEachPart(ws, [&](int, int band) { ws.grid.sortPart(band); });
-    // Walls and body pairs, each body gathering its own, band by band.
-    forEachPart(ws, [&](int thread, int band) { ws.grid.gatherBand(box, band, ws.scratch[std::size_t(thread)].data()); });
+    // Walls and body pairs, each body gathering its own, in equal shares of the records.
+    forEachOf(ws, ws.gatherShares, [&](int thread, int share) {
+        ws.grid.gatherShare(box, share, ws.gatherShares, ws.scratch[std::size_t(thread)].data());
+    });
     // Semi-implicit Euler motion, each part's bodies with their sums.
     forEachPart(ws, [&](int, int part) { moveBodies(ws, box, part); });
 }

@@ -42,9 +42,10 @@ StepWorkspace& stepWorkspace(World& world) {
         ws.pool = std::make_unique<StepPool>(threads);
         const std::size_t perThread = world.bodies.size() / (std::size_t(threads) * bodiesPerPart);
         ws.parts = threads * int(std::clamp<std::size_t>(perThread, 2, StepPool::chunksPerThread));
+        ws.gatherShares = threads * int(StepPool::chunksPerThread);
     }
     ws.grid.reserveFor(world.bodies.size(), ws.parts);
-    ws.scratch.assign(std::size_t(threads), std::vector<std::uint64_t>(world.bodies.size() + 1));
+    ws.scratch.assign(std::size_t(threads), std::vector<std::uint64_t>(gatherScratchSize(world.bodies.size())));
     ws.chainFirstBody.assign(1, 0);
     for (const Chain& chain : world.chains) ws.chainFirstBody.push_back(ws.chainFirstBody.back() + chain.size());
     return ws;

@@ -36,6 +36,9 @@ struct StepWorkspace {
     int requestedThreads = 0;
     std::size_t bodies = 0;
     int parts = 1;  // of every phase; on threads, 2 to StepPool::chunksPerThread for each
+    // Of the gather, whose records cost as many partners as they have: many more than the parts
+    // on threads, so that the crowded middle of a pile does not hold up a loop's end.
+    int gatherShares = 1;
     ContactGrid grid;
     std::unique_ptr<StepPool> pool;  // null: everything runs on the calling thread
     std::vector<std::vector<std::uint64_t>> scratch;  // candidate buffer of each thread
@@ -51,18 +54,24 @@ int resolveStepThreads(int requested, std::size_t bodies);
 // The World's workspace, made or remade for its current thread request.
 StepWorkspace& stepWorkspace(World& world);
 
-// Runs f(thread, part) for every part, the parts shared among the threads as they come free,
+// Runs f(thread, k) for every k below `count`, shared among the threads as they come free,
 // and returns when all are done.
 template <typename F>
-void forEachPart(StepWorkspace& ws, F f) {
+void forEachOf(StepWorkspace& ws, int count, F f) {
     if (!ws.pool) {
-        f(0, 0);
+        for (int k = 0; k < count; ++k) f(0, k);
         return;
     }
     auto body = [&](int thread, std::size_t first, std::size_t last) {
-        for (std::size_t p = first; p < last; ++p) f(thread, int(p));
+        for (std::size_t k = first; k < last; ++k) f(thread, int(k));
     };
-    ws.pool->forEachPart(std::size_t(ws.parts), body);
+    ws.pool->forEachPart(std::size_t(count), body);
+}
+
+// Runs f(thread, part) for every part.
+template <typename F>
+void forEachPart(StepWorkspace& ws, F f) {
+    forEachOf(ws, ws.parts, f);
 }
 
 // The share [first, last) of `count` items that part `part` takes.

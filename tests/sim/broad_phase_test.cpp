@@ -87,8 +87,10 @@ std::vector<Body> buildAndGatherInParts(const RandomWorld& w, ContactGrid& grid,
     }
     EXPECT_TRUE(grid.placeParts(w.box));
     for (int p = parts; p-- > 0;) grid.sortPart(p);
-    std::vector<std::uint64_t> scratch(bodies.size() + 1);
-    for (int p = parts; p-- > 0;) grid.gatherBand(w.box, p, scratch.data());
+    std::vector<std::uint64_t> scratch(gatherScratchSize(bodies.size()));
+    // Shares of the gather independent of the parts, as on threads.
+    const int shares = 3 * parts + 1;
+    for (int s = shares; s-- > 0;) grid.gatherShare(w.box, s, shares, scratch.data());
     for (int p = parts; p-- > 0;) grid.applySums(p, w.box);
     return bodies;
 }

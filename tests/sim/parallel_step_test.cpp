@@ -7,7 +7,10 @@
 #include <chrono>
 #include <thread>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <limits>
 #include <vector>
 
@@ -171,6 +174,35 @@ TEST(StepPool, EveryItemRunsOnceInContiguousChunks) {
         EXPECT_EQ(badThread.load(), 0);
         for (std::size_t i = 0; i < c.count; ++i) EXPECT_EQ(runs[i].load(), 3) << "item " << i;
     }
+}
+
+TEST(StepPool, LoopsOfChangingSizesBackToBackRunEachItemOnceAndEnd) {
+    // A worker still looking at the last loop's claims while the next, larger loop is being
+    // published must not take a chunk of it under the old claim.
+    StepPool pool(15);
+    const std::size_t sizes[] = {34, 60, 7, 60, 15, 1000};
+    std::vector<std::atomic<int>> runs(1000);
+    auto body = [&](int, std::size_t first, std::size_t last) {
+        for (std::size_t i = first; i < last; ++i) runs[i].fetch_add(1, std::memory_order_relaxed);
+    };
+    std::atomic<bool> finished{false};
+    std::thread watchdog([&] {
+        for (int waited = 0; waited < 600 && !finished.load(); ++waited)
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        if (!finished.load()) {
+            std::fprintf(stderr, "StepPool: a loop never ended\n");
+            std::_Exit(1);
+        }
+    });
+    int expected[1000] = {};
+    for (int round = 0; round < 3000; ++round) {
+        const std::size_t n = sizes[round % std::size(sizes)];
+        pool.forEachPart(n, body);
+        for (std::size_t i = 0; i < n; ++i) ++expected[i];
+    }
+    finished.store(true);
+    watchdog.join();
+    for (std::size_t i = 0; i < runs.size(); ++i) ASSERT_EQ(runs[i].load(), expected[i]) << "item " << i;
 }
 
 TEST(StepPool, ALoopFinishesWhileAWorkerSleepsAndTheNextOneStillReachesIt) {
