@@ -28,14 +28,20 @@ bash tools/with_display.sh ctest --test-dir build-asan --output-on-failure -j"$j
 echo "test: soaking the ASan program for 1 minute"
 bash tools/with_display.sh bash tools/soak.sh 1 build-asan/app/pelvanto
 
-# Debug and Release builds trace the same trajectories to the last bit.
+# Debug and Release builds trace the same trajectories to the last bit: the default world,
+# and 400 balls on the contact grid, Release on one thread against Debug on eight.
+grid_world=$(mktemp)
+printf '_cnt_pel 0\n_cnt_balls 400\n_RB 6\n' >"$grid_world"
 if cmp -s <(build/tools/pelvanto-sim --ticks 200 --drag 5 600 450) \
-          <(build-asan/tools/pelvanto-sim --ticks 200 --drag 5 600 450); then
+          <(build-asan/tools/pelvanto-sim --ticks 200 --drag 5 600 450) &&
+   cmp -s <(build/tools/pelvanto-sim --config "$grid_world" --ticks 100 --drag 5 600 450 --threads 1) \
+          <(build-asan/tools/pelvanto-sim --config "$grid_world" --ticks 100 --drag 5 600 450 --threads 8); then
   echo "determinism: Release and Debug runner outputs are identical"
 else
   echo "determinism: Release and Debug runner outputs differ" >&2
   exit 1
 fi
+rm -f "$grid_world"
 
 # ThreadSanitizer on the simulation tests: the parallel step, on up to 8 threads, shares
 # nothing it does not synchronise. Optimised, so that it stays quick on a 2-core machine.

@@ -146,5 +146,24 @@ TEST_F(Step, DefaultTrajectoryIsBitForBitTheGoldenOne) {
     EXPECT_EQ(std::string(hex), "00467336a978af8b");
 }
 
+TEST_F(Step, GridWorldTrajectoryIsBitForBitTheGoldenOneOnAnyThreadCount) {
+    // Enough balls for the contact grid and the parts of the parallel step, with a drag.
+    constants._cnt_pel = 0;
+    constants._cnt_balls = 400;
+    constants._RB = 6;
+    for (int threads : {1, 2, 8}) {
+        SCOPED_TRACE(std::to_string(threads) + " threads");
+        auto w = build(1);
+        w->setStepThreads(threads);
+        w->bodies[5]->dragged = true;
+        w->bodies[5]->target = {600, 450, 0};
+        w->dragged = w->bodies[5];
+        for (int t = 0; t < 100; ++t) w->step();
+        char hex[17];
+        std::snprintf(hex, sizeof hex, "%016llx", static_cast<unsigned long long>(motionHash(*w)));
+        EXPECT_EQ(std::string(hex), "508c75c24a7bf8cd");
+    }
+}
+
 }  // namespace
 }  // namespace pelvanto
