@@ -31,6 +31,7 @@ inline const BenchWorld benchWorlds[] = {
     // about seven others: what the window shows for most of a run.
     {"balls10000pile", "_W 4000 _H 3000 _cnt_pel 0 _cnt_balls 10000 _RB 6", 300},
     {"balls50000", "_W 9000 _H 6700 _cnt_pel 0 _cnt_balls 50000 _RB 6"},
+    {"balls50000pile", "_W 9000 _H 6700 _cnt_pel 0 _cnt_balls 50000 _RB 6", 400},
     {"balls100000", "_W 12000 _H 9000 _cnt_pel 0 _cnt_balls 100000 _RB 6"},
 };
 

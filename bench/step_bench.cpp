@@ -2,7 +2,8 @@
 // left out where it would take minutes), and the step on 1, 2, 4, 8 and every core and with the
 // thread count it picks for itself. One iteration is one tick. Each run on threads reports
 // `speedup`, the one-thread step's time per tick divided by its own, measured earlier in the
-// same process on the same states; the reference's is `vsAllPairs`.
+// same process on the same states; the reference's is `vsAllPairs`. Then the first tick of
+// 5,000 balls, the burst out of the start square, by thread count.
 
 #include <benchmark/benchmark.h>
 
@@ -28,6 +29,7 @@ int allCores() { return availableCores(); }
 std::int64_t ticksFor(const BenchWorld& w, bool reference) {
     const std::string name = w.name;
     if (name == "balls100000") return 8;
+    if (name == "balls50000pile") return 8;
     if (name == "balls50000") return 16;
     if (!reference) return 64;
     if (name == "balls10000") return 2;
@@ -38,7 +40,25 @@ std::int64_t ticksFor(const BenchWorld& w, bool reference) {
 
 bool hasReference(const BenchWorld& w) {
     const std::string name = w.name;
-    return name != "balls50000" && name != "balls100000";
+    return name.rfind("balls50000", 0) != 0 && name != "balls100000";
+}
+
+// The first tick of a world, every body still in the start square, where every pair overlaps:
+// each iteration builds the world afresh (not measured) and steps it once.
+void firstTick(benchmark::State& state, const BenchWorld& w, int threads) {
+    std::unique_ptr<World> world;
+    for (auto _ : state) {
+        state.PauseTiming();
+        setBenchConstants(w.ini);
+        world = std::make_unique<World>();
+        world->build(1);
+        world->setStepThreads(threads);
+        state.ResumeTiming();
+        world->step();
+        benchmark::ClobberMemory();
+    }
+    state.counters["bodies"] = double(world->bodies.size());
+    state.counters["threads"] = resolveStepThreads(threads, world->bodies.size());
 }
 
 void stepAllPairs(benchmark::State& state, const BenchWorld& w) {
@@ -95,6 +115,13 @@ const bool registered = [] {
                 ->Unit(benchmark::kMillisecond)
                 ->UseRealTime();
     }
+    for (int t : {1, 2, 4, 8, 0})
+        if (t < allCores() || t == 0)
+            benchmark::RegisterBenchmark(("FirstTick/balls5000/threads:" + (t ? std::to_string(t) : "all")).c_str(),
+                                         firstTick, benchWorldNamed("balls5000"), t ? t : allCores())
+                ->Iterations(3)
+                ->Unit(benchmark::kMillisecond)
+                ->UseRealTime();
     return true;
 }();
 
