@@ -20,6 +20,9 @@ namespace {
 
 // Links followed before the path is taken for a loop, as the kernel does.
 constexpr int maxLinks = 40;
+// How long a FIFO to write may wait for its reader: 60 tries 50 ms apart.
+constexpr int fifoReaderTries = 60;
+constexpr useconds_t fifoReaderPause = 50000;
 
 std::string folderOf(const std::string& path) {
     const std::size_t slash = path.rfind('/');
@@ -126,10 +129,18 @@ bool OutputFile::claim(const std::string& path, WriteMode how, std::string& erro
         } else if (S_ISBLK(status.st_mode) || S_ISSOCK(status.st_mode)) {
             return fail(S_ISBLK(status.st_mode) ? "it is a block device" : "it is a socket", error);
         } else {
-            // A FIFO opened without waiting has a reader or fails with ENXIO.
-            const int fd = ::open(target.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+            // A FIFO opened without waiting has a reader or fails with ENXIO: a reader started
+            // beside the program is given a moment to open it, and no more.
+            int fd = -1;
+            for (int tries = 0; tries < fifoReaderTries; ++tries) {
+                fd = ::open(target.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+                if (fd >= 0 || errno != ENXIO) break;
+                ::usleep(fifoReaderPause);
+            }
             if (fd < 0)
-                return fail(errno == ENXIO ? "it is a FIFO that no program reads" : std::strerror(errno), error);
+                return fail(errno == ENXIO ? "it is a FIFO that no program opened for reading within 3 s"
+                                           : std::strerror(errno),
+                            error);
             ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
             inPlace.reset(fd);
         }

@@ -10,12 +10,14 @@
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <set>
 #include <sstream>
 #include <string>
+#include <thread>
 
 #include "files/user_files.h"
 
@@ -91,7 +93,7 @@ TEST_F(UserFilesTest, ReplacingTakesEachKindOfTargetAsItShould) {
          fs::file_type::directory, "", {"dir"}},
         {"a missing folder", [](const fs::path&) {}, "no/x.txt", false, "the folder", "no", fs::file_type::not_found, "", {}},
         {"a FIFO nobody reads", [](const fs::path& f) { ASSERT_EQ(mkfifo((f / "fifo").c_str(), 0600), 0); }, "fifo",
-         false, "it is a FIFO that no program reads", "fifo", fs::file_type::fifo, "", {"fifo"}},
+         false, "it is a FIFO that no program opened for reading", "fifo", fs::file_type::fifo, "", {"fifo"}},
         // /dev/null's numbers: written in place, never replaced by a regular file.
         {"a device that takes anything", [](const fs::path& f) { ASSERT_EQ(mknod((f / "null").c_str(), S_IFCHR | 0666, makedev(1, 3)), 0); },
          "null", true, "", "null", fs::file_type::character, "", {"null"}},
@@ -157,6 +159,22 @@ TEST_F(UserFilesTest, AFolderThatCannotTakeTheNewFileIsRefusedAtTheClaim) {
     std::string error;
     EXPECT_FALSE(file.claim(at("run.txt"), WriteMode::Replace, error));
     EXPECT_NE(error.find("cannot be written"), std::string::npos) << error;
+}
+
+// A FIFO whose reader starts a moment after the writer, as in a script, is written in place.
+TEST_F(UserFilesTest, AFifoIsWrittenInPlaceOnceItsReaderComes) {
+    ASSERT_EQ(mkfifo(at("fifo").c_str(), 0600), 0);
+    std::string got;
+    std::thread reader([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        std::ifstream in(at("fifo"));
+        std::getline(in, got);
+    });
+    std::string error;
+    EXPECT_TRUE(replaceFile(at("fifo"), std::string("through the pipe\n"), error)) << error;
+    reader.join();
+    EXPECT_EQ(got, "through the pipe");
+    EXPECT_EQ(fs::symlink_status(folder / "fifo").type(), fs::file_type::fifo);
 }
 
 // Two writers of one file: the second is refused at its claim, whatever the modes, and a

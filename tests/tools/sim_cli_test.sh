@@ -152,7 +152,7 @@ if [ "$pictures" = pictures ]; then
   chmod 444 kept.png
   mkfifo unread.png
   ln -s drag.replay replay-link.png
-  made=("kept.png|it is write-protected" "unread.png|it is a FIFO that no program reads"
+  made=("kept.png|it is write-protected" "unread.png|it is a FIFO that no program opened for reading"
         "drag.replay|is the --replay file; it would be overwritten" "replay-link.png|is the --replay file")
   if [ "$(id -u)" -eq 0 ] && mknod full.png c 1 7; then made+=("full.png|No space left on device"); fi
   for row in "${made[@]}"; do
