@@ -192,7 +192,7 @@ done
 # frame being written) never takes number 1 or 2; the state then fails to print as it would
 # on the closed descriptor, with status 1.
 if [ "$pictures" = pictures ]; then
-  "$sim" --ticks 1000 --frames held --every 1 --size 64x48 >&- 2>&- </dev/null &
+  env "${preload[@]}" "$sim" --ticks 1000 --frames held --every 1 --size 64x48 >&- 2>&- </dev/null &
   run=$!
   taken=
   while kill -0 "$run" 2>/dev/null; do
