@@ -166,6 +166,6 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "pelvanto-sim: %s\n", error.c_str());
         return 1;
     }
-    if (!series.toStandardOutput()) writeWorldState(stdout, world);
+    if (!series.toStandardOutput() && !options->quiet) writeWorldState(stdout, world);
     return finishOutput("pelvanto-sim", 0);
 }

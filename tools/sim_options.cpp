@@ -28,8 +28,8 @@ bool parseSize(const std::string& text, int& width, int& height) {
 
 const char* simUsage() {
     return "usage: pelvanto-sim [--config FILE] [--seed N] [--ticks N] [--drag INDEX X Y] [--threads N] [--constants]\n"
-           "                    [--png FILE] [--frames DIR] [--series FILE] [--every N] [--size WxH] [--help]\n"
-           "                    [--version]\n"
+           "                    [--png FILE] [--frames DIR] [--series FILE] [--every N] [--size WxH] [--quiet]\n"
+           "                    [--help] [--version]\n"
            "       pelvanto-sim --replay FILE [--threads N] [--constants] [--png FILE] [--frames DIR] [--series FILE]\n"
            "                    [--every N] [--size WxH]\n"
            "       pelvanto-sim --state FILE [--ticks N] [--drag INDEX X Y] [...]\n"
@@ -55,6 +55,7 @@ const char* simUsage() {
            "                    start as CSV to FILE (- for standard output, instead of the state)\n"
            "  --size WxH        client size of the window the pictures show, 1 to 8192 each\n"
            "                    (default 804x592)\n"
+           "  --quiet           print no state after the ticks (messages still go to standard error)\n"
            "  --version         print the version and exit\n"
            "Prints one line per body after the ticks: INDEX x y vx vy fx fy\n"
            "A replay file is text, one item a line:\n"
@@ -91,6 +92,8 @@ std::optional<SimOptions> parseSimOptions(const std::vector<std::string>& args, 
             o.version = true;
         } else if (a == "--constants") {
             o.printConstants = true;
+        } else if (a == "--quiet") {
+            o.quiet = true;
         } else if (a == "--config") {
             if (runOption.empty()) runOption = a;
             if (startOption.empty()) startOption = a;

@@ -35,6 +35,7 @@ struct SimOptions {
     int height = 592;
 
     bool printConstants = false;
+    bool quiet = false;  // print no state, for runs that only make pictures or files
     bool help = false;
     bool version = false;
 };

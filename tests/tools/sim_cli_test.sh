@@ -31,6 +31,10 @@ expect_status "constants" 0 --constants
 grep -qx "nodeMass 4" out || fail "constants: no 'nodeMass 4'"
 grep -qx "_kV2 0.99999" out || fail "constants: _kV2 not printed in the fewest digits that read back"
 
+expect_status "quiet" 0 --ticks 3 --quiet --save-state quiet.state
+[ -s out ] && fail "quiet: printed the state"
+[ -s quiet.state ] || fail "quiet: --save-state wrote nothing beside it"
+
 printf '_cnt_balls 5\r\n_W 1024\r\n' >consts.ini
 expect_status "consts.ini in the working directory" 0 --ticks 0
 [ "$(wc -l <out)" -eq 45 ] || fail "consts.ini: $(wc -l <out) bodies, expected 45"
