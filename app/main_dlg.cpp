@@ -15,6 +15,7 @@
 #include "app/quit_signals.h"
 #include "config/arguments.h"
 #include "config/constants.h"
+#include "platform/ui_input.h"
 #include "render/icon.h"
 #include "render/scene.h"
 #include "res/resource.h"
@@ -232,9 +233,14 @@ void CMainDlg::OnPaint() {
 const platform::Icon* CMainDlg::OnQueryDragIcon() { return appIcon; }
 
 void CMainDlg::OnTimer(unsigned) {
-    // Paused, the window keeps painting, so a drag's target and the panel stay live.
-    if (paused) OnPaint();
-    else runTick();
+    if (!paused) {
+        runTick();
+    } else if (panelShown && (platform::uiInputWaiting() || settleFrames > 0)) {
+        // Paused, nothing moves: only the panel's input needs a frame, and one more after it
+        // for what the input changed (a field let go, a button raised).
+        settleFrames = platform::uiInputWaiting() ? 1 : settleFrames - 1;
+        OnPaint();
+    }
     Default();
 }
 

@@ -116,6 +116,7 @@ public:
     bool panelShown = false;
     bool uiStarted = false;
     bool frameShotDue = false;
+    int settleFrames = 0;    // paused: frames still due after the panel's last input
     double viewScale = 1;    // window pixels per box pixel
     PanelModel panel;
     // What --record, --replay and --final-state do with the run.

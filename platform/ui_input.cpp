@@ -23,6 +23,23 @@ bool started = false;
 // whether a key is down, so a press and its release fed before one frame would never reach a
 // widget: each key changes at most once a frame, and whatever came after waits its turn.
 std::deque<SDL_Event> waiting;
+// The UI had input since its last frame, which the next frame will show.
+bool inputSinceFrame = false;
+
+bool isInput(const SDL_Event& e) {
+    switch (e.type) {
+        case SDL_MOUSEMOTION:
+        case SDL_MOUSEBUTTONDOWN:
+        case SDL_MOUSEBUTTONUP:
+        case SDL_MOUSEWHEEL:
+        case SDL_KEYDOWN:
+        case SDL_KEYUP:
+        case SDL_TEXTINPUT:
+            return true;
+        default:
+            return false;
+    }
+}
 
 bool isTyping(const SDL_Event& e) {
     return e.type == SDL_KEYDOWN || e.type == SDL_KEYUP || e.type == SDL_TEXTINPUT;
@@ -68,6 +85,7 @@ bool startUiInput(Window& w) {
 void stopUiInput(Window& w) {
     w.uiInput = false;
     waiting.clear();
+    inputSinceFrame = false;
     if (!started) return;
     trace("stopUiInput");
     ImGui_ImplSDL2_Shutdown();
@@ -80,9 +98,10 @@ void feedUiInput(Window& w, bool on) {
     if (!w.uiInput) waiting.clear();
 }
 
-bool uiInputWaiting() { return !waiting.empty(); }
+bool uiInputWaiting() { return inputSinceFrame || !waiting.empty(); }
 
 void newUiInputFrame() {
+    inputSinceFrame = false;
     feedWaitingKeys();
     ImGui_ImplSDL2_NewFrame();
     // The backend reads the global pointer, which SDL refreshes only now and then on X11
@@ -97,6 +116,7 @@ void newUiInputFrame() {
 
 bool uiTakes(const Window& w, const SDL_Event& e) {
     if (!w.uiInput) return false;
+    if (isInput(e)) inputSinceFrame = true;
     // The UI repeats a held key itself, from how long it has been down.
     if (isTyping(e)) {
         if (!(e.type == SDL_KEYDOWN && e.key.repeat)) waiting.push_back(e);

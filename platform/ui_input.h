@@ -18,7 +18,8 @@ void feedUiInput(Window& w, bool on);
 // The backend's part of a new UI frame: the keys and text that are this frame's, display
 // size, time, mouse state.
 void newUiInputFrame();
-// Whether typed keys still wait for a UI frame; the window should then draw one soon.
+// Whether the UI had input since its last frame, or typed keys still wait for one: the window
+// should then draw a frame soon.
 bool uiInputWaiting();
 
 }  // namespace pelvanto::platform

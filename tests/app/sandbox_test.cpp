@@ -94,6 +94,51 @@ TEST_F(SandboxTest, PausedNoStepRunsTheDragStillMovesTheTargetAndNStepsOnce) {
     EXPECT_EQ(stage, 6);
 }
 
+TEST_F(SandboxTest, PausedTheWindowDrawsOnlyWhatThePanelsInputChanged) {
+    writeConstants("_cnt_pel 1 _cnt_nodes 3 _cnt_balls 1");
+    ScriptedDlg dlg;
+    int stage = 0;
+    int timers = 0;
+    std::size_t from = 0;
+    auto framesSince = [&] {
+        int n = 0;
+        for (std::size_t i = from; i < calls.size(); ++i) n += calls[i] == "swapBuffers";
+        return n;
+    };
+    dlg.after = [&](ScriptedDlg& d, platform::Message& m) {
+        if (m.type != MessageType::Timer) return;
+        ++timers;
+        if (stage == 0 && d.ticks == 2) {
+            d.push(keyDown(d.sdlId(), SDLK_SPACE));
+            stage = 1;
+            timers = 0;
+        } else if (stage == 1 && timers == 2) {
+            ASSERT_TRUE(d.paused);
+            from = calls.size();
+            stage = 2;
+            timers = 0;
+        } else if (stage == 2 && timers == 10) {
+            EXPECT_EQ(framesSince(), 0) << "a frame was drawn while paused with nothing to show";
+            d.showPanel(true);
+            from = calls.size();
+            SDL_WarpMouseInWindow(d.sdl(), 30, 30);
+            stage = 3;
+            timers = 0;
+        } else if (stage == 3 && timers == 10) {
+            EXPECT_GT(framesSince(), 0) << "the pointer moved over the panel and no frame showed it";
+            EXPECT_LT(framesSince(), 6) << "the panel kept drawing after its input";
+            from = calls.size();
+            stage = 4;
+            timers = 0;
+        } else if (stage == 4 && timers == 10) {
+            EXPECT_EQ(framesSince(), 0) << "the paused panel kept drawing with no input";
+            d.EndDialog(platform::commandOk);
+        }
+    };
+    EXPECT_EQ(dlg.DoModal(), 1);
+    EXPECT_EQ(stage, 4);
+}
+
 TEST_F(SandboxTest, RestartBuildsTheSeedsFirstWorldWithTheWaitingConstants) {
     writeConstants("_cnt_pel 1 _cnt_nodes 4 _cnt_balls 2");
     appOptions.seed = 99;
