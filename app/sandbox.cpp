@@ -68,8 +68,17 @@ void CMainDlg::reloadConstants() {
 
 void CMainDlg::saveConstants() {
     std::string error;
-    if (writeConstantsFile(constantsPath, constants, error)) panel.message = "saved to " + constantsPath;
-    else report(*this, error);
+    if (!writeConstantsFile(constantsPath, constants, error)) {
+        report(*this, error);
+        return;
+    }
+    // What waits for a restart is not in force, so not in the file; the user is told what.
+    std::string leftOut;
+    for (const ConstantKey& key : panelConstants())
+        if (isPending(panel, constants, key))
+            leftOut += std::string(leftOut.empty() ? "" : ", ") + key.name + " " + formatConstant(panel.pending, key);
+    report(*this, "saved to " + constantsPath +
+                      (leftOut.empty() ? "" : "; left out, as they wait for Restart: " + leftOut));
 }
 
 void CMainDlg::saveFrame() {
@@ -132,10 +141,9 @@ void paintSandboxFrame(CMainDlg& dlg) {
     if (dlg.frameShotDue) {
         dlg.frameShotDue = false;
         std::string line;
-        const bool saved = saveFramePicture(readFramePixels(client.width(), client.height()), dlg.seed,
+        saveFramePicture(readFramePixels(client.width(), client.height()), dlg.seed,
                                             dlg.tick, line);
-        if (saved) dlg.panel.message = line;
-        else report(dlg, line);
+        report(dlg, line);
     }
     presentFrame(dlg.windowDc);
     // Keys typed faster than frames are drawn reach the panel one frame each.

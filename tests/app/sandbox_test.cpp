@@ -219,13 +219,15 @@ TEST_F(SandboxTest, SaveWritesWhatTheRunnerReadsBackAsTheConstantsInForce) {
         if (m.type != MessageType::Timer || d.ticks != 2) return;
         ASSERT_TRUE(setPanelConstant(d.panel, constants, "_kV", 0.1 + 0.2));
         ASSERT_TRUE(setPanelConstant(d.panel, constants, "_g", 1.0 / 3.0));
+        // Waits for a restart, so it is not in force and stays out of the file.
+        ASSERT_TRUE(setPanelConstant(d.panel, constants, "_cnt_balls", 4));
         d.saveConstants();
         for (const ConstantKey& key : constantKeys())
             inForce += std::string(key.name) + " " + formatConstant(constants, key) + "\n";
         d.EndDialog(platform::commandOk);
     };
     EXPECT_EQ(dlg.DoModal(), 1);
-    EXPECT_NE(dlg.panel.message.find("saved to sub/mine.ini"), std::string::npos) << dlg.panel.message;
+    EXPECT_EQ(dlg.panel.message, "saved to sub/mine.ini; left out, as they wait for Restart: _cnt_balls 4");
     const std::string command = std::string(PELVANTO_SIM_PATH) + " --config sub/mine.ini --constants";
     std::unique_ptr<std::FILE, int (*)(std::FILE*)> sim(popen(command.c_str(), "r"), pclose);
     ASSERT_TRUE(sim);

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The sandbox's keys pressed for real on the program's window: Space freezes the picture,
-# N moves it on once, F12 saves the very pixels of the window and never over a file, R shows
+# N moves it on once, F12 saves the very pixels of the window, never over a file, and names it
+# on standard error, R shows
 # the tick-0 picture of the seed, Shift+R another seed, F1 shows and hides the panel, F5
 # reads the constants again and refuses a missing file; F12 in a folder that cannot be
 # written says so and the program goes on.
@@ -41,6 +42,7 @@ same stepped1 stepped2 "the world went on moving after one N"
 key F12
 saved=$(ls pelvanto-7-*.png 2>/dev/null | head -1)
 [ -n "$saved" ] || fail "F12 wrote no pelvanto-7-TICK.png (folder: $(ls))"
+grep -q "^pelvanto: saved $saved\$" "$dir/stderr.txt" || fail "F12 did not name $saved on standard error"
 convert "$saved" -alpha off "$dir/saved.png"
 same saved stepped2 "the F12 picture $saved differs from the window"
 key F12
