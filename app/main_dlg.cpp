@@ -126,6 +126,7 @@ bool CMainDlg::OnInitDialog() {
         buildWorld(tape.seed(appOptions));
     }
     if (!tape.start(appOptions, world, seed)) return endAtStart(2);
+    showReplayProgress();
 
     // Without a context the calls below do nothing and the window stays without a picture.
     initGl(window(), *this);
@@ -261,6 +262,7 @@ void CMainDlg::runTick() {
     ++tick;
     tape.afterStep(world);
     history.afterStep(world, tick);
+    showReplayProgress();
     const std::string blowUp = checkBlowUp(blowUpWatch, world);
     if (!blowUp.empty()) std::fprintf(stderr, "pelvanto: %s\n", blowUp.c_str());
     if (timed) {

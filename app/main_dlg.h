@@ -84,6 +84,8 @@ public:
     // Draws the frame now and saves it as pelvanto-SEED-TICK.png in the working directory.
     void saveFrame();
     void showPanel(bool show);
+    // Puts "replay, tick T of END" in the title while a replay runs, the caption alone after.
+    void showReplayProgress();
     // The projection for a cx x cy client area: 1:1, or scaled down to fit the box.
     void applyProjection(int cx, int cy);
 
@@ -127,6 +129,7 @@ public:
     // 1 when start-up refused the constants; the process exits with it.
     int exitStatus = 0;
     TickStats stats;
+    std::string captionExtra;  // what the title shows after the caption
     BlowUpWatch blowUpWatch;
     // Every tick of the run since the World was built, the --state moment or the last
     // change of a constant; `tick` is the one shown, history.last() the run's newest.

@@ -24,7 +24,13 @@ bool RunTape::loadReplay(const AppOptions& options) {
     constants = recording->constants;
     replaying = true;
     followsReplay = true;
+    replayPath = *options.replayPath;
     return true;
+}
+
+std::string RunTape::replayProgress() const {
+    if (!replaying) return std::string();
+    return "replay, tick " + std::to_string(ticks) + " of " + std::to_string(recording->endTick);
 }
 
 std::uint32_t RunTape::seed(const AppOptions& options) const {
@@ -61,6 +67,9 @@ bool RunTape::start(const AppOptions& options, World& world, std::uint32_t seed)
         nextEvent = applyEventsAt(world, recording->events, nextEvent, 0);
         for (std::size_t i = from; i < nextEvent; ++i) record(recording->events[i]);
         replaying = recording->endTick > 0;
+        if (!replaying)
+            std::fprintf(stderr, "pelvanto: --replay %s has no ticks to play; the run goes on live\n",
+                         replayPath.c_str());
     }
     return true;
 }
@@ -86,6 +95,10 @@ void RunTape::apply(World& world, ReplayEvent event) {
 }
 
 void RunTape::detach(const char* why) {
+    if (replaying)
+        std::fprintf(stderr, "pelvanto: --replay %s ends at tick %llu of %llu: %s; the run goes on live\n",
+                     replayPath.c_str(), static_cast<unsigned long long>(ticks),
+                     static_cast<unsigned long long>(recording->endTick), why);
     replaying = false;
     followsReplay = false;
     if (!writer.isOpen()) return;
@@ -137,7 +150,11 @@ void RunTape::afterStep(World& world) {
     const std::size_t from = nextEvent;
     nextEvent = applyEventsAt(world, recording->events, nextEvent, ticks);
     for (std::size_t i = from; i < nextEvent; ++i) record(recording->events[i]);
-    if (ticks >= recording->endTick) replaying = false;
+    if (ticks >= recording->endTick) {
+        replaying = false;
+        std::fprintf(stderr, "pelvanto: --replay %s has played its %llu ticks; the run goes on live\n",
+                     replayPath.c_str(), static_cast<unsigned long long>(ticks));
+    }
 }
 
 bool RunTape::end(const World& world) {

@@ -31,6 +31,8 @@ public:
 
     // True while a replay runs: the mouse is not the World's until its end tick.
     bool ignoresMouse() const { return replaying && ticks < recording->endTick; }
+    // "replay, tick T of END" while a replay runs; empty once the run is live.
+    std::string replayProgress() const;
     // Applies an event of the live mouse to the World and records what it changed: a press
     // on no body only as the release it is when a body was held; moves wait for the tick.
     void apply(World& world, ReplayEvent event);
@@ -73,6 +75,7 @@ private:
     ReplayWriter writer;
     OutputFile finalState;
     std::string recordPath;
+    std::string replayPath;
     // The constants of the record file's header; a change to them ends the recording.
     Constants recordedConstants;
     // The held body's target as the file last set it, to write a move only when it changed.

@@ -41,6 +41,7 @@ void CMainDlg::restart(std::uint32_t newSeed) {
     tape.detach("the world was restarted");
     constants = panel.pending;
     buildWorld(newSeed);
+    showReplayProgress();
     const platform::Rect client = platform::clientRect(window());
     // The box may have changed size; a fitted view follows it.
     if (glContext) applyProjection(client.width(), client.height());
@@ -113,6 +114,13 @@ void CMainDlg::showPanel(bool show) {
     OnPaint();
 }
 
+void CMainDlg::showReplayProgress() {
+    const std::string progress = tape.replayProgress();
+    if (progress == captionExtra) return;
+    captionExtra = progress;
+    platform::setCaption(window(), window().tmpl.caption + (progress.empty() ? "" : " - " + progress));
+}
+
 void CMainDlg::applyProjection(int cx, int cy) {
     viewScale = 1;
     // Scaled down only, aspect kept; a box that fits stays 1:1.
@@ -134,6 +142,7 @@ void paintSandboxFrame(CMainDlg& dlg) {
         facts.tick = dlg.tick;
         facts.paused = dlg.paused;
         facts.stepThreads = dlg.world.stepThreads;
+        facts.replay = dlg.captionExtra;
         action = buildPanel(dlg.panel, constants, facts);
         drawUi();
     }

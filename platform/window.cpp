@@ -136,6 +136,10 @@ void destroyWindow(Window& w) {
     w.loopEnded = true;
 }
 
+void setCaption(Window& w, const std::string& caption) {
+    if (w.sdl) SDL_SetWindowTitle(w.sdl, caption.c_str());
+}
+
 Rect clientRect(const Window& w) {
     if (!w.sdl || w.iconic) return {};
     int cw = 0;

@@ -170,6 +170,9 @@ void hideWindow(Window& w);
 // Destroys the window with its timer and capture; safe on a window never made.
 void destroyWindow(Window& w);
 
+// The title bar's text; the template's caption stays what the window was made with.
+void setCaption(Window& w, const std::string& caption);
+
 // Client area from (0, 0); 0 x 0 while minimised.
 Rect clientRect(const Window& w);
 // The outer rectangle in screen coordinates, frame included as far as it is known.

@@ -17,6 +17,7 @@ void showFigures(const PanelModel& model, const PanelFacts& facts) {
     const double rate = span > 0 ? static_cast<double>(s.ticks) / span : 0.0;
     const double stepMean = s.ticks ? 1000.0 * s.stepSeconds / static_cast<double>(s.ticks) : 0.0;
     const double frameMean = s.frames ? 1000.0 * s.frameSeconds / static_cast<double>(s.frames) : 0.0;
+    if (!facts.replay.empty()) ImGui::TextColored(ImVec4(0.4f, 0.8f, 1.0f, 1.0f), "%s", facts.replay.c_str());
     ImGui::Text("%.1f ticks/s   %s", rate, facts.paused ? "paused" : "running");
     ImGui::Text("step  %.3f ms mean, %.3f ms max", stepMean, 1000.0 * s.stepMax);
     ImGui::Text("frame %.3f ms mean, %.3f ms max", frameMean, 1000.0 * s.frameMax);

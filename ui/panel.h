@@ -4,6 +4,7 @@
 // layer feeds ImGui its input and render/ draws what it builds.
 
 #include <cstdint>
+#include <string>
 
 #include "ui/panel_model.h"
 
@@ -16,6 +17,8 @@ struct PanelFacts {
     std::uint64_t tick = 0;
     bool paused = false;
     int stepThreads = 0;  // 0: picked by the world's size
+    std::string replay;   // "replay, tick T of END" while a replay runs
+    std::string keys;     // the window's keys, one short line
 };
 
 // What a button of the panel asks the window to do.

@@ -144,6 +144,28 @@ TEST_F(ReplayWindowTest, ReplayKeepsTheMouseOutUntilItsEndTick) {
     EXPECT_EQ(held[9], dlg.world.bodies[0]) << "live after the end tick";
 }
 
+TEST_F(ReplayWindowTest, TheTitleShowsTheReplaysTickUntilItGoesLiveAndSaysSo) {
+    {
+        std::ofstream("run.replay") << "pelvanto-replay 1\nseed 4\n_cnt_pel 0\n_cnt_balls 2\nend 3\n";
+    }
+    appOptions.replayPath = "run.replay";
+    ScriptedDlg dlg;
+    std::vector<std::string> titles;
+    dlg.after = [&](ScriptedDlg& d, platform::Message& m) {
+        if (m.type != MessageType::Timer) return;
+        titles.push_back(SDL_GetWindowTitle(d.sdl()));
+        if (d.ticks == 4) d.EndDialog(platform::commandOk);
+    };
+    testing::internal::CaptureStderr();
+    dlg.DoModal();
+    const std::string said = testing::internal::GetCapturedStderr();
+    const std::string caption = dlg.window().tmpl.caption;
+    const std::vector<std::string> expected = {caption + " - replay, tick 1 of 3", caption + " - replay, tick 2 of 3",
+                                               caption, caption};
+    EXPECT_EQ(titles, expected);
+    EXPECT_EQ(said, "pelvanto: --replay run.replay has played its 3 ticks; the run goes on live\n");
+}
+
 // A replay file holds one world and one set of constants: a restart, or a constant changed
 // live, ends the recording at the ticks done, and the file stays one that replays.
 TEST_F(ReplayWindowTest, RestartOrLiveConstantEndsTheRecordingAtItsTick) {
