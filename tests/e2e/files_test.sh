@@ -3,7 +3,7 @@
 # written over by another of its options, a write-protected file is refused, a second program
 # cannot write into a file being written, a replay that is no regular file is refused at once,
 # and a quit signal ends the program while it is still reading a long replay.
-# Usage: files_test.sh PELVANTO_BINARY PELVANTO_SIM_BINARY   (needs DISPLAY)
+# Usage: files_test.sh PELVANTO_BINARY PELVANTO_SIM_BINARY   (needs DISPLAY and xdotool)
 set -euo pipefail
 bin=$(realpath "$1")
 sim=$(realpath "$2")
@@ -52,6 +52,9 @@ ends_by_term() {
 start_program --seed 4 --record shared.replay --final-state shared.state
 for _ in $(seq 200); do grep -q '^_dt ' shared.replay 2>/dev/null && break; sleep 0.1; done
 grep -q '^_dt ' shared.replay || fail "the first program wrote no header into shared.replay"
+# Its window up, so that the signal at the end meets the running program, not its start-up.
+for _ in $(seq 100); do xdotool search --onlyvisible --pid "$pid" >/dev/null 2>&1 && break; sleep 0.2; done
+sleep 0.5
 for args in "--seed 5 --record shared.replay" "--seed 5 --final-state shared.state"; do
   read -ra words <<<"$args"
   status=0
