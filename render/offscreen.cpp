@@ -96,11 +96,13 @@ bool OffscreenCanvas::open(int w, int h, std::string& error) {
     return true;
 }
 
-RgbaImage OffscreenCanvas::draw(const World& world) {
+RgbaImage OffscreenCanvas::draw(const World& world, const OverlayOptions& overlays, const TrailHistory& trails) {
     // The window's first frame still draws its walls smoothed; every later one does not.
     if (!drawnOnce) drawWorld(world);
     drawnOnce = true;
-    drawWorld(world);
+    const VisibleArea area = viewportArea();
+    drawWorld(world, area);
+    drawOverlays(world, overlays, trails, area);
     return readFramePixels(width, height);
 }
 

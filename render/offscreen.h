@@ -7,6 +7,7 @@
 #include <string>
 
 #include "image/png_file.h"
+#include "render/overlays.h"
 #include "sim/world.h"
 
 namespace pelvanto {
@@ -22,9 +23,9 @@ public:
     // `error` saying why, when there is no such context.
     bool open(int width, int height, std::string& error);
 
-    // The frame the window shows for `world` at this client size, any frame after its first;
-    // rows top to bottom, alpha 255.
-    RgbaImage draw(const World& world);
+    // The frame the window shows for `world` at this client size, any frame after its first,
+    // with the overlays asked for drawn over it; rows top to bottom, alpha 255.
+    RgbaImage draw(const World& world, const OverlayOptions& overlays = {}, const TrailHistory& trails = {});
 
 private:
     std::unique_ptr<OffscreenContext, OffscreenContextDeleter> context;

@@ -8,7 +8,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <sstream>
 
 #include "sim/blow_up.h"
 #include "sim/pair_law.h"
@@ -158,25 +157,6 @@ void drawDrag(const World& world, const VisibleArea& area) {
 }
 
 }  // namespace
-
-bool parseOverlayList(const std::string& list, OverlayOptions& options, std::string& error) {
-    std::stringstream in(list);
-    std::string word;
-    bool any = false;
-    while (std::getline(in, word, ',')) {
-        any = true;
-        if (word == "velocity") options.velocity = true;
-        else if (word == "forces") options.forces = true;
-        else if (word == "trails") options.trails = true;
-        else if (word == "drag") options.drag = true;
-        else {
-            error = "'" + word + "' is not one of velocity, forces, trails and drag";
-            return false;
-        }
-    }
-    if (!any) error = "an empty list; the words are velocity, forces, trails and drag";
-    return any;
-}
 
 void TrailHistory::clear() { *this = TrailHistory{}; }
 

@@ -7,26 +7,13 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <string>
 #include <vector>
 
+#include "render/overlay_options.h"
 #include "render/scene.h"
 #include "sim/world.h"
 
 namespace pelvanto {
-
-struct OverlayOptions {
-    bool velocity = false;  // an arrow from every body along its velocity
-    bool forces = false;    // the held body's force, its contacts' and those of what it touches
-    bool trails = false;    // where the balls and the held body were over the last ticks
-    bool drag = false;      // the mouse spring from the held body to its target, the body outlined
-
-    bool any() const { return velocity || forces || trails || drag; }
-};
-
-// The names of --draw and of the panel: "velocity", "forces", "trails", "drag". Parses a list
-// separated by commas into `options`; false, with `error` naming the word, for an unknown one.
-bool parseOverlayList(const std::string& list, OverlayOptions& options, std::string& error);
 
 // Ticks a trail keeps: 2 seconds of the window, which runs a tick at most every 15 ms.
 constexpr int trailTicks = 134;

@@ -1,5 +1,6 @@
 #include "tools/sim_options.h"
 
+#include <algorithm>
 #include <limits>
 
 #include "config/arguments.h"
@@ -24,14 +25,35 @@ bool parseSize(const std::string& text, int& width, int& height) {
     return true;
 }
 
+// "velocity,forces,trails,drag" or any of them, separated by commas.
+bool parseDrawList(const std::string& list, OverlayOptions& options, std::string& error) {
+    std::size_t start = 0;
+    while (start <= list.size()) {
+        const std::size_t comma = std::min(list.find(',', start), list.size());
+        const std::string word = list.substr(start, comma - start);
+        if (word == "velocity") options.velocity = true;
+        else if (word == "forces") options.forces = true;
+        else if (word == "trails") options.trails = true;
+        else if (word == "drag") options.drag = true;
+        else {
+            error = "--draw " + list + ": '" + word + "' is not one of velocity, forces, trails and drag";
+            return false;
+        }
+        start = comma + 1;
+    }
+    return true;
+}
+
 }  // namespace
 
 const char* simUsage() {
     return "usage: pelvanto-sim [--config FILE] [--seed N] [--ticks N] [--drag INDEX X Y] [--threads N] [--constants]\n"
-           "                    [--png FILE] [--frames DIR] [--series FILE] [--every N] [--size WxH] [--quiet]\n"
-           "                    [--help] [--version]\n"
+           "                    [--png FILE] [--frames DIR] [--series FILE] [--every N] [--draw LIST]
+"
+           "                    [--size WxH] [--quiet] [--help] [--version]
+"
            "       pelvanto-sim --replay FILE [--threads N] [--constants] [--png FILE] [--frames DIR] [--series FILE]\n"
-           "                    [--every N] [--size WxH]\n"
+           "                    [--every N] [--draw LIST] [--size WxH]\n"
            "       pelvanto-sim --state FILE [--ticks N] [--drag INDEX X Y] [...]\n"
            "  any of them with --save-state FILE\n"
            "  --config FILE     read constants from FILE instead of consts.ini in the working directory\n"
@@ -53,6 +75,10 @@ const char* simUsage() {
            "                    creating DIR; with --every N (default 1)\n"
            "  --series FILE     write the energies, works and momentum after every N-th tick from the\n"
            "                    start as CSV to FILE (- for standard output, instead of the state)\n"
+           "  --draw LIST       draw over the pictures any of velocity, forces, trails and drag,\n"
+           "                    separated by commas: velocity arrows of every body, the forces on the\n"
+           "                    held body and what it touches, trails of the balls and the held body,\n"
+           "                    the mouse spring\n"
            "  --size WxH        client size of the window the pictures show, 1 to 8192 each\n"
            "                    (default 804x592)\n"
            "  --quiet           print no state after the ticks (messages still go to standard error)\n"
@@ -78,6 +104,7 @@ std::optional<SimOptions> parseSimOptions(const std::vector<std::string>& args, 
     // The first of --config and --seed: a saved state brings its own.
     std::string startOption;
     bool sizeGiven = false;
+    bool drawGiven = false;
     bool everyGiven = false;
     auto need = [&](std::size_t i, std::size_t count) {
         if (i + count < n) return true;
@@ -159,6 +186,10 @@ std::optional<SimOptions> parseSimOptions(const std::vector<std::string>& args, 
                 error = "--every " + args[i] + " is not a whole number of 1 or more";
                 return std::nullopt;
             }
+        } else if (a == "--draw") {
+            if (!need(i, 1)) return std::nullopt;
+            drawGiven = true;
+            if (!parseDrawList(args[++i], o.draw, error)) return std::nullopt;
         } else if (a == "--size") {
             if (!need(i, 1)) return std::nullopt;
             sizeGiven = true;
@@ -186,6 +217,10 @@ std::optional<SimOptions> parseSimOptions(const std::vector<std::string>& args, 
     }
     if (everyGiven && !o.framesDir && !o.seriesPath) {
         error = "--every needs --frames or --series";
+        return std::nullopt;
+    }
+    if (drawGiven && !o.pngPath && !o.framesDir) {
+        error = "--draw needs --png or --frames";
         return std::nullopt;
     }
     if (sizeGiven && !o.pngPath && !o.framesDir) {

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "render/overlay_options.h"
+
 namespace pelvanto {
 
 struct DragRequest {
@@ -31,6 +33,7 @@ struct SimOptions {
     std::optional<std::string> framesDir;   // a picture after every `every`-th tick
     std::optional<std::string> seriesPath;  // the quantities as CSV; "-" for standard output
     std::uint64_t every = 1;                // of the frames and the series' rows
+    OverlayOptions draw;  // what the pictures draw over the world
     int width = 804;   // client size of the window the pictures show
     int height = 592;
 

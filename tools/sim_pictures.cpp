@@ -17,8 +17,9 @@
 namespace pelvanto {
 
 #if !PELVANTO_HAS_OFFSCREEN
-// Never made: declared for the unique_ptr's deleter only.
+// Never made: declared for the unique_ptrs' deleters only.
 class OffscreenCanvas {};
+struct TrailHistory {};
 #endif
 
 std::string framePath(const std::string& dir, std::uint64_t tick) {
@@ -48,15 +49,20 @@ bool SimPictures::open(const SimOptions& options, RunFiles& files, std::string& 
         framesDir = *options.framesDir;
         every = options.every;
     }
+    overlays = options.draw;
+    if (overlays.trails) trails = std::make_unique<TrailHistory>();
     canvas = std::make_unique<OffscreenCanvas>();
     return canvas->open(options.width, options.height, error);
 #endif
 }
 
 bool SimPictures::afterTick(const World& world, std::uint64_t tick, std::string& error) {
+#if PELVANTO_HAS_OFFSCREEN
+    if (trails) trails->record(world);
+#endif
     if (framesDir.empty() || tick % every != 0) return true;
 #if PELVANTO_HAS_OFFSCREEN
-    return writePng(framePath(framesDir, tick), canvas->draw(world), error);
+    return writePng(framePath(framesDir, tick), canvas->draw(world, overlays, trails ? *trails : TrailHistory{}), error);
 #else
     (void)world;
     return true;
@@ -66,7 +72,7 @@ bool SimPictures::afterTick(const World& world, std::uint64_t tick, std::string&
 bool SimPictures::atEnd(const World& world, std::string& error) {
     if (!pngFile.claimed()) return true;
 #if PELVANTO_HAS_OFFSCREEN
-    return writePng(pngFile, canvas->draw(world), error);
+    return writePng(pngFile, canvas->draw(world, overlays, trails ? *trails : TrailHistory{}), error);
 #else
     (void)world;
     return true;

@@ -14,6 +14,7 @@
 namespace pelvanto {
 
 class OffscreenCanvas;
+struct TrailHistory;
 
 class SimPictures {
 public:
@@ -32,6 +33,8 @@ private:
 
     std::unique_ptr<OffscreenCanvas> canvas;
     OutputFile pngFile;
+    OverlayOptions overlays;
+    std::unique_ptr<TrailHistory> trails;  // made only when trails are drawn
     std::string framesDir;
     std::uint64_t every = 1;
 };

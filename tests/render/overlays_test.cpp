@@ -12,36 +12,6 @@ namespace {
 
 constexpr Rgb white{255, 255, 255};
 
-TEST(OverlayList, ParsesTheWordsAndNamesAWrongOne) {
-    struct Case {
-        const char* text;
-        bool ok;
-        bool velocity, forces, trails, drag;
-    } cases[] = {
-        {"velocity", true, true, false, false, false},
-        {"velocity,forces,trails", true, true, true, true, false},
-        {"drag,drag", true, false, false, false, true},
-        {"", false, false, false, false, false},
-        {"velocity,", true, true, false, false, false},
-        {"velocity,speed", false, false, false, false, false},
-        {"Velocity", false, false, false, false, false},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.text);
-        OverlayOptions o;
-        std::string error;
-        ASSERT_EQ(parseOverlayList(c.text, o, error), c.ok) << error;
-        if (!c.ok) {
-            EXPECT_NE(error.find("velocity, forces, trails and drag"), std::string::npos) << error;
-            continue;
-        }
-        EXPECT_EQ(o.velocity, c.velocity);
-        EXPECT_EQ(o.forces, c.forces);
-        EXPECT_EQ(o.trails, c.trails);
-        EXPECT_EQ(o.drag, c.drag);
-    }
-}
-
 TEST(OverlayScale, NiceStepsAtMostTheValue) {
     const double cases[][2] = {{1, 1}, {0.45, 0.2}, {7, 5}, {19.9, 10}, {20, 20}, {0.0031, 0.002}, {0, 0}, {-3, 0}};
     for (const auto& c : cases) {

@@ -133,6 +133,9 @@ size not a size|--png a.png --size 10
 size zero|--png a.png --size 0x10
 size too large|--png a.png --size 8193x10
 every zero|--frames f --every 0
+draw without a picture|--draw velocity
+draw an unknown word|--png a.png --draw velocity,speed
+draw a trailing comma|--png a.png --draw velocity,
 CASES
 
 if [ "$pictures" = pictures ]; then
@@ -143,6 +146,14 @@ if [ "$pictures" = pictures ]; then
   [ "$names" = "$want" ] || fail "frames: wrote '$names', expected '$want'"
   expect_status "png" 0 --seed 9 --ticks 2 --png shot.png
   file shot.png | grep -q 'PNG image data, 804 x 592' || fail "png: $(file shot.png)"
+  # Each drawing over the picture changes it; the state printed stays the same.
+  expect_status "png of a drag" 0 --seed 9 --ticks 20 --drag 41 700 500 --png plain.png
+  mv out dragged
+  for what in velocity forces trails drag velocity,forces,trails,drag; do
+    expect_status "png --draw $what" 0 --seed 9 --ticks 20 --drag 41 700 500 --png drawn.png --draw "$what"
+    cmp -s dragged out || fail "png --draw $what: the printed state changed"
+    cmp -s plain.png drawn.png && fail "png --draw $what: the same picture as without it"
+  done
   expect_status "png into a missing folder" 2 --ticks 2 --png no/such/dir/shot.png
   grep -q 'no/such/dir' err || fail "png into a missing folder: message '$(cat err)'"
   [ -s out ] && fail "png into a missing folder: printed on standard output"
