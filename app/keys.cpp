@@ -29,6 +29,33 @@ void restartWithNewSeed(CMainDlg& dlg) {
     dlg.restart(next);
 }
 
+// A drawing key: its overlay on or off, the frame drawn again (also while paused).
+template <bool OverlayOptions::*which>
+void toggleOverlay(CMainDlg& dlg) {
+    PhysicsWatch& p = dlg.physics;
+    p.overlays.*which = !(p.overlays.*which);
+    // Trails start afresh each time they are switched on, and hold no memory while off.
+    if (!p.overlays.trails) p.trails.clear();
+    dlg.OnPaint();
+}
+
+// The panel's physics section; showing it shows the panel, and its counts start then.
+void togglePhysics(CMainDlg& dlg) {
+    PhysicsWatch& p = dlg.physics;
+    if (p.shown) {
+        p.shown = false;
+        dlg.OnPaint();
+        return;
+    }
+    p.work = WorkDone{};
+    p.history = PhysicsHistory{};
+    p.shown = true;
+    if (dlg.panelShown) dlg.OnPaint();
+    else dlg.showPanel(true);
+    // Without a panel (no OpenGL) there is nothing to show it in.
+    if (!dlg.panelShown) p.shown = false;
+}
+
 const std::vector<KeyAction> table = {
     {platform::keySpace, 0, KeyWhen::always, false, "Space", "pause / resume (from the tick shown)",
      [](CMainDlg& d) { d.togglePause(); }},
@@ -53,6 +80,16 @@ const std::vector<KeyAction> table = {
      [](CMainDlg& d) { d.reloadConstants(); }},
     {platform::keyF12, 0, KeyWhen::always, false, "F12", "save the window's pixels as pelvanto-SEED-TICK.png",
      [](CMainDlg& d) { d.saveFrame(); }},
+    {keyOf('v'), 0, KeyWhen::always, false, "V", "velocity arrows of every body on / off",
+     toggleOverlay<&OverlayOptions::velocity>},
+    {keyOf('f'), 0, KeyWhen::always, false, "F", "force arrows of the held body and what it touches on / off",
+     toggleOverlay<&OverlayOptions::forces>},
+    {keyOf('t'), 0, KeyWhen::always, false, "T", "trails of the balls and the held body on / off",
+     toggleOverlay<&OverlayOptions::trails>},
+    {keyOf('d'), 0, KeyWhen::always, false, "D", "the mouse spring and the held body outlined on / off (on with V, F, T)",
+     toggleOverlay<&OverlayOptions::drag>},
+    {keyOf('p'), 0, KeyWhen::always, false, "P", "the panel's plots of energies and times and the held body",
+     togglePhysics},
     {platform::keyEscape, 0, KeyWhen::panelHidden, false, "Esc", "end the program, while the panel is hidden",
      [](CMainDlg& d) { endWith(d, platform::commandCancel); }},
     {platform::keyEnter, 0, KeyWhen::panelHidden, false, "Enter", "end the program, while the panel is hidden",

@@ -223,11 +223,12 @@ void CMainDlg::OnPaint() {
     platform::Dialog::OnPaint();
     const bool timed = stats.enabled || panelShown;
     const double start = timed ? nowSeconds() : 0.0;
-    if (panelShown || frameShotDue) paintSandboxFrame(*this);
+    if (panelShown || frameShotDue || physics.overlays.any()) paintSandboxFrame(*this);
     else drawScene(world, windowDc);
     if (!timed) return;
     const double spent = nowSeconds() - start;
     if (panelShown) panel.times.addFrame(start, spent);
+    if (physics.shown) physics.history.frameMs.add(start, 1000 * spent);
     stats.addFrame(tick, spent);
 }
 
@@ -254,7 +255,7 @@ void CMainDlg::runTick() {
     historyHolds();
     tape.beforeStep(world);
     history.beforeStep(world, tick);
-    world.step();
+    physics.step(world);
     if (stepsInterrupted.load()) {
         tape.cutShort();
         return;
@@ -264,11 +265,19 @@ void CMainDlg::runTick() {
     history.afterStep(world, tick);
     showReplayProgress();
     const std::string blowUp = checkBlowUp(blowUpWatch, world);
-    if (!blowUp.empty()) std::fprintf(stderr, "pelvanto: %s\n", blowUp.c_str());
+    if (!blowUp.empty()) {
+        std::fprintf(stderr, "pelvanto: %s\n", blowUp.c_str());
+        // Said where a user who started from the menu looks, the panel opening itself.
+        panel.message = blowUp;
+        if (!panelShown) showPanel(true);
+    }
     if (timed) {
         const double end = nowSeconds();
         if (panelShown) panel.times.addTick(start, end - start);
         stats.addTick(tick, start, end - start);
+        physics.afterTick(world, end, end - start);
+    } else {
+        physics.afterTick(world, 0, 0);
     }
     // A plain call, not an invalidation: exactly one frame per tick.
     OnPaint();

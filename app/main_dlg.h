@@ -8,6 +8,7 @@
 #include <string>
 
 #include "app/mouse.h"
+#include "app/physics_watch.h"
 #include "app/run_tape.h"
 #include "config/constants.h"
 #include "platform/dialog.h"
@@ -135,6 +136,7 @@ public:
     // change of a constant; `tick` is the one shown, history.last() the run's newest.
     RunHistory history;
     Constants historyConstants;
+    PhysicsWatch physics;
 };
 
 }  // namespace pelvanto

@@ -13,6 +13,7 @@
 #include "config/constants.h"
 #include "platform/ui_input.h"
 #include "render/frame_read.h"
+#include "render/overlays.h"
 #include "render/scene.h"
 #include "render/ui_draw.h"
 #include "ui/panel.h"
@@ -35,6 +36,7 @@ void CMainDlg::buildWorld(std::uint32_t newSeed) {
     tick = 0;
     blowUpWatch = BlowUpWatch{};
     beginHistory();
+    physics.restart();
 }
 
 void CMainDlg::restart(std::uint32_t newSeed) {
@@ -110,6 +112,8 @@ void CMainDlg::showPanel(bool show) {
     // The figures of a panel shown again start afresh, not from before it was hidden.
     if (show && !panelShown) panel.times = RecentTimes{};
     panelShown = show;
+    // Hidden with the panel, the physics section stops counting.
+    if (!show) physics.shown = false;
     platform::feedUiInput(window(), show);
     OnPaint();
 }
@@ -130,7 +134,9 @@ void CMainDlg::applyProjection(int cx, int cy) {
 }
 
 void paintSandboxFrame(CMainDlg& dlg) {
-    drawWorld(dlg.world);
+    const VisibleArea area = viewportArea();
+    drawWorld(dlg.world, area);
+    drawOverlays(dlg.world, dlg.physics.drawn(), dlg.physics.trails, area);
     PanelAction action = PanelAction::none;
     const bool fitBefore = dlg.panel.fitBox;
     if (dlg.panelShown) {
@@ -143,6 +149,8 @@ void paintSandboxFrame(CMainDlg& dlg) {
         facts.paused = dlg.paused;
         facts.stepThreads = dlg.world.stepThreads;
         facts.replay = dlg.captionExtra;
+        const PhysicsView physics = dlg.physics.view(dlg.world);
+        if (dlg.physics.shown) facts.physics = &physics;
         action = buildPanel(dlg.panel, constants, facts);
         drawUi();
     }

@@ -45,7 +45,11 @@ bool CMainDlg::historyHolds() {
 
 void CMainDlg::seekTick(std::uint64_t to) {
     if (!historyHolds() || to == tick) return;
-    if (history.seek(world, tick, to)) tick = to;
+    if (history.seek(world, tick, to)) {
+        tick = to;
+        // Trails and counted work follow the run's own motion, from the tick reached on.
+        physics.restart();
+    }
     OnPaint();
 }
 

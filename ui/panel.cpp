@@ -5,6 +5,8 @@
 
 #include <imgui.h>
 
+#include "ui/physics_panel.h"
+
 #include <string>
 
 namespace pelvanto {
@@ -81,6 +83,7 @@ PanelAction buildPanel(PanelModel& model, Constants& live, const PanelFacts& fac
     ImGui::SameLine();
     if (ImGui::Button("Save")) action = PanelAction::save;
     if (!model.message.empty()) ImGui::TextWrapped("%s", model.message.c_str());
+    if (facts.physics) showPhysics(*facts.physics);
     ImGui::Separator();
     if (ImGui::BeginChild("constants")) {
         if (model.fields.size() != panelConstants().size()) {

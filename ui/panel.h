@@ -7,6 +7,7 @@
 #include <string>
 
 #include "ui/panel_model.h"
+#include "ui/physics_view.h"
 
 namespace pelvanto {
 
@@ -19,6 +20,7 @@ struct PanelFacts {
     int stepThreads = 0;  // 0: picked by the world's size
     std::string replay;   // "replay, tick T of END" while a replay runs
     std::string keys;     // the window's keys, one short line
+    const PhysicsView* physics = nullptr;  // the physics section, when it is shown
 };
 
 // What a button of the panel asks the window to do.

@@ -19,9 +19,11 @@ struct Seen {
     std::uint64_t tick = 0;
     std::uint32_t seed = 0;
     bool panelShown = false;
+    OverlayOptions overlays;
+    bool physics = false;
 };
 
-Seen seen(const CMainDlg& d) { return Seen{d.paused, d.tick, d.seed, d.panelShown}; }
+Seen seen(const CMainDlg& d) { return Seen{d.paused, d.tick, d.seed, d.panelShown, d.physics.overlays, d.physics.shown}; }
 
 // What a key press changed in the dialog, in words; empty when nothing.
 std::string whatChanged(const Seen& before, const CMainDlg& after, const std::filesystem::path& folder) {
@@ -31,6 +33,12 @@ std::string whatChanged(const Seen& before, const CMainDlg& after, const std::fi
     if (after.tick == before.tick + 1) add("one tick");
     if (after.tick == 0 && before.tick != 0) add(after.seed == before.seed ? "restarted" : "new seed");
     if (after.panelShown != before.panelShown) add("panel");
+    const OverlayOptions& o = after.physics.overlays;
+    if (o.velocity != before.overlays.velocity) add("velocity");
+    if (o.forces != before.overlays.forces) add("forces");
+    if (o.trails != before.overlays.trails) add("trails");
+    if (o.drag != before.overlays.drag) add("drag");
+    if (after.physics.shown != before.physics) add("plots");
     if (after.panel.message.find("again") != std::string::npos) add("read again");
     for (const auto& entry : std::filesystem::directory_iterator(folder))
         if (entry.path().extension() == ".png") add("picture");
@@ -70,6 +78,14 @@ TEST_F(ShellTest, EachKeyDoesWhatItsRowSaysAndOnlyNRepeats) {
         {"Esc with the panel shown is the panel's", {platform::keyEscape, 0, false}, true, false, ""},
         {"Enter with the panel shown is the panel's", {platform::keyEnter, 0, false}, true, false, ""},
         {"Space with the panel shown", {platform::keySpace, 0, false}, true, false, "paused"},
+        {"V", {keyOf('v'), 0, false}, false, false, "velocity"},
+        {"V held down", {keyOf('v'), 0, true}, false, false, ""},
+        {"F", {keyOf('f'), 0, false}, false, false, "forces"},
+        {"T", {keyOf('t'), 0, false}, false, true, "trails"},
+        {"D", {keyOf('d'), 0, false}, false, false, "drag"},
+        {"Shift+V is no key of ours", {keyOf('v'), shift, false}, false, false, ""},
+        {"P shows the panel with its plots", {keyOf('p'), 0, false}, false, false, "panel, plots"},
+        {"P with the panel shown", {keyOf('p'), 0, false}, true, false, "plots"},
         {"a key of no row", {keyOf('a'), 0, false}, false, false, ""},
     };
     for (const Row& row : rows) {
