@@ -51,11 +51,15 @@ struct QuantityScratch {
         std::uint32_t a, b;  // indices in World::bodies, a < b
     };
     std::vector<Pair> pairs;
-    // Per body of the substep under way: the damping and friction, the mouse spring.
+    // Per body of the substep under way: its velocity at the start, the damping and friction,
+    // the mouse spring.
+    std::vector<Vector3> before;
     std::vector<Vector3> damping;
     std::vector<Vector3> mouse;
-    // Per node: the bending force of its link 0 and link 1 calls (its neighbour gets minus it).
+    // Per node: the bending force of its link 0 and link 1 calls (its neighbour gets minus it),
+    // and that neighbour's velocity at the start.
     std::vector<Vector3> bending;
+    std::vector<Vector3> neighbourBefore;
 };
 
 // The quantities of `world` as it stands.
@@ -67,7 +71,8 @@ double energyBalance(const Quantities& q, const WorkDone& work);
 
 // One tick, bit for bit the one World::step runs (and cut short by stepsInterrupted alike),
 // adding each substep's work of the damping, friction, mouse and bending laws to `work`: the
-// force of each from the state at the substep's start times the body's motion in it.
+// force of each from the state at the substep's start times the body's mean velocity over the
+// substep and _dt, the kinetic energy it gave the body.
 void stepCountingWork(World& world, WorkDone& work, QuantityScratch& scratch);
 
 // Fills scratch.pairs with every pair i < j of world.bodies whose discs overlap as the contact

@@ -1,7 +1,10 @@
 // The work of the laws without a potential, summed substep by substep around the step's own
 // substeps. Before a substep each such law is evaluated on copies of the bodies, with the very
 // functions the step calls, so its force is the step's; after it the force is multiplied by
-// the body's motion in that substep, vel * _dt, which is what integrate moved it by.
+// the body's mean velocity over the substep, (before + after) / 2, and _dt. Under semi-implicit
+// Euler that is exactly the kinetic energy the force gave the body (m (v'^2 - v^2) / 2 is
+// F dt . (v + v') / 2, term by term over the forces), so the balance moves only by the
+// integrator's error on the potentials, not by that of the stiff mouse spring.
 
 #include <atomic>
 #include <cmath>
@@ -65,16 +68,21 @@ Vector3 dragOf(const Body& b) {
 // The forces of the substep about to run, from the state at its start.
 void evaluateForces(const World& world, QuantityScratch& s) {
     const std::size_t n = world.bodies.size();
+    s.before.resize(n);
+    for (std::size_t i = 0; i < n; ++i) s.before[i] = world.bodies[i]->vel;
     s.damping.assign(n, Vector3{});
     s.mouse.assign(n, Vector3{});
     s.bending.clear();
+    s.neighbourBefore.clear();
     std::size_t k = 0;
     for (const Chain& chain : world.chains)
         for (const Node& node : chain) {
             s.damping[k] = chainDampingOf(node);
             s.mouse[k] = dragOf(node);
-            s.bending.push_back(bendingOf(node, 0));
-            s.bending.push_back(bendingOf(node, 1));
+            for (int i = 0; i < 2; ++i) {
+                s.bending.push_back(bendingOf(node, i));
+                s.neighbourBefore.push_back(node.link[i] ? node.link[i]->vel : Vector3{});
+            }
             ++k;
         }
     for (const Body& ball : world.balls) {
@@ -106,24 +114,36 @@ double workOf(const Vector3& f, double mx, double my, double mz) {
     return std::isfinite(w) ? w : 0;
 }
 
-// Each force of the substep just run times its body's motion in it.
+// Each force of the substep just run times its body's mean velocity in it and _dt.
 void addWork(const World& world, const QuantityScratch& s, WorkDone& work) {
-    const double dt = constants._dt;
-    for (std::size_t k = 0; k < world.bodies.size(); ++k) {
+    const double h = constants._dt / 2;
+    const auto motion = [&](std::size_t k, double& mx, double& my, double& mz) {
         const Vector3& v = world.bodies[k]->vel;
-        work.dissipated -= workOf(s.damping[k], v.x * dt, v.y * dt, v.z * dt);
-        work.mouse += workOf(s.mouse[k], v.x * dt, v.y * dt, v.z * dt);
+        const Vector3& u = s.before[k];
+        mx = (u.x + v.x) * h;
+        my = (u.y + v.y) * h;
+        mz = (u.z + v.z) * h;
+    };
+    for (std::size_t k = 0; k < world.bodies.size(); ++k) {
+        double mx, my, mz;
+        motion(k, mx, my, mz);
+        work.dissipated -= workOf(s.damping[k], mx, my, mz);
+        work.mouse += workOf(s.mouse[k], mx, my, mz);
     }
-    std::size_t j = 0;
+    std::size_t j = 0, k = 0;
     for (const Chain& chain : world.chains)
-        for (const Node& node : chain)
+        for (const Node& node : chain) {
+            double px, py, pz;
+            motion(k++, px, py, pz);
             for (const Node* n1 : node.link) {
-                const Vector3& f = s.bending[j++];
+                const Vector3& f = s.bending[j];
+                const Vector3& u = s.neighbourBefore[j++];
                 if (!n1) continue;
+                const Vector3& v = n1->vel;
                 // The pair's work: P moves under f, its neighbour under -f.
-                work.bending += workOf(f, (node.vel.x - n1->vel.x) * dt, (node.vel.y - n1->vel.y) * dt,
-                                       (node.vel.z - n1->vel.z) * dt);
+                work.bending += workOf(f, px - (u.x + v.x) * h, py - (u.y + v.y) * h, pz - (u.z + v.z) * h);
             }
+        }
 }
 
 }  // namespace

@@ -205,17 +205,16 @@ TEST_F(Quantity, CountingTheWorkChangesNoBitOfTheTrajectory) {
 
 TEST_F(Quantity, EnergyBalanceHoldsWithinTheIntegratorsDrift) {
     // The default world of seed 3 once its start burst is over (200 ticks), then 300 ticks
-    // under each set of laws. Measured: 2.2e-4, 2.3e-5 and 0.069 of the energy turned over;
-    // the mouse's pull of up to 100000 on a node of mass 4 is the stiffest force of all.
+    // under each set of laws. Measured: 3.4e-5, 1.4e-5 and 2.5e-3 of the energy turned over.
     struct Case {
         const char* name;
         double kV, kVG, kVx;
         bool drag;
         double bound;  // largest |balance - start| over the run, as a share of the energy turned over
     } cases[] = {
-        {"no damping, no friction", 0, 0, 0, false, 1e-3},
-        {"the default damping and friction", 0, 50, 5, false, 2e-4},
-        {"all damping on and a drag", 0.5, 50, 5, true, 0.15},
+        {"no damping, no friction", 0, 0, 0, false, 3e-4},
+        {"the default damping and friction", 0, 50, 5, false, 1.5e-4},
+        {"all damping on and a drag", 0.5, 50, 5, true, 0.025},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -245,28 +244,30 @@ TEST_F(Quantity, EnergyBalanceHoldsWithinTheIntegratorsDrift) {
 
 TEST_F(Quantity, DriftHalvesWithTheTimeStep) {
     // The same 3 seconds at three time steps: the balance's drift must shrink as the
-    // integrator's error does, in proportion to _dt, and the dissipated energy stay the same;
-    // a work left out or miscounted stays whatever the step.
+    // integrator's error does, in proportion to _dt under gravity (m g^2 dt^2 / 2 a substep)
+    // and to its square without, and the dissipated energy stay the same; a work left out or
+    // miscounted stays whatever the step.
     struct Case {
         const char* name;
         double g, kV;
+        double ratio;  // of the drifts at one step and at half of it
         std::vector<Body> balls;  // places, velocities and drags; radius 15, mass 50
     } cases[] = {
-        // Measured drifts -766210, -380984, -190216 (the mouse), -377, -188, -94 (sliding), -115,
-        // -58, -29 (rubbing).
-        {"a ball pulled off the floor, swinging under the mouse", 10, 0.5, {[] {
+        // Measured drifts 114, 54, 27 (the mouse), 4.7, 2.3, 1.2 (sliding), 0.88, 0.21, 0.053
+        // (rubbing).
+        {"a ball pulled off the floor, swinging under the mouse", 10, 0.5, 2, {[] {
              Body b = ballAt(200, 13);
              b.vel = {5, 0, 0};
              b.dragged = true;
              b.target = {260, 90, 0};
              return b;
          }()}},
-        {"a ball sliding to rest along the floor", 10, 0, {[] {
+        {"a ball sliding to rest along the floor", 10, 0, 2, {[] {
              Body b = ballAt(200, 14);
              b.vel = {80, 0, 0};
              return b;
          }()}},
-        {"two balls rubbing past each other", 0, 0, {[] {
+        {"two balls rubbing past each other", 0, 0, 4, {[] {
              Body b = ballAt(200, 300);
              b.vel = {60, 0, 0};
              return b;
@@ -295,7 +296,7 @@ TEST_F(Quantity, DriftHalvesWithTheTimeStep) {
         EXPECT_GT(dissipated[0], 0);
         for (int k = 0; k < 2; ++k) {
             SCOPED_TRACE("from _dt " + std::to_string(0.01 / (1 << k)));
-            EXPECT_NEAR(drift[k] / drift[k + 1], 2, 0.1);
+            EXPECT_NEAR(drift[k] / drift[k + 1], c.ratio, 0.1 * c.ratio);
             EXPECT_NEAR(dissipated[k + 1], dissipated[0], 0.02 * dissipated[0]);
         }
     }
