@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "app/options.h"
 #include "tests/app/scripted_dialog.h"
 
 namespace pelvanto {
@@ -17,6 +18,11 @@ using platform::MessageType;
 // Each frame the window presents, read from its back buffer just before the swap.
 class PhysicsWindowTest : public ShellTest {
 protected:
+    void TearDown() override {
+        appOptions = AppOptions{};
+        ShellTest::TearDown();
+    }
+
     std::vector<std::vector<unsigned char>> frames;
     int width = 0, height = 0;
 
@@ -116,8 +122,9 @@ TEST_F(PhysicsWindowTest, PShowsThePlotsAndTheHeldBodyAndCountsTheWork) {
 }
 
 TEST_F(PhysicsWindowTest, AWorldThatBlowsUpOpensThePanelWithItsNotice) {
-    // Far too deep in one another at the start: not finite after the first tick.
+    // Far too deep in one another at the start: with seed 1, not finite after the first tick.
     writeConstants("_cnt_balls 200 _RB 25");
+    appOptions.seed = 1;
     ScriptedDlg dlg;
     bool shown = false;
     std::string message;
