@@ -48,10 +48,8 @@ bool parseDrawList(const std::string& list, OverlayOptions& options, std::string
 
 const char* simUsage() {
     return "usage: pelvanto-sim [--config FILE] [--seed N] [--ticks N] [--drag INDEX X Y] [--threads N] [--constants]\n"
-           "                    [--png FILE] [--frames DIR] [--series FILE] [--every N] [--draw LIST]
-"
-           "                    [--size WxH] [--quiet] [--help] [--version]
-"
+           "                    [--png FILE] [--frames DIR] [--series FILE] [--every N] [--draw LIST]\n"
+           "                    [--size WxH] [--quiet] [--help] [--version]\n"
            "       pelvanto-sim --replay FILE [--threads N] [--constants] [--png FILE] [--frames DIR] [--series FILE]\n"
            "                    [--every N] [--draw LIST] [--size WxH]\n"
            "       pelvanto-sim --state FILE [--ticks N] [--drag INDEX X Y] [...]\n"
