@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "config/constants.h"
+#include "sim/arc_cosine.h"
 #include "sim/world.h"
 
 namespace pelvanto {
@@ -64,8 +65,9 @@ void applyBendingForce(Node& P, int i) {
     b.y /= L2;
     b.z /= L2;
     const Vector3& a = P.dir;
-    // The factor keeps acos inside its domain for parallel links.
-    const double theta = std::acos(0.9999999 * dot(a, b));
+    // The factor keeps acos inside its domain for parallel links; arcCosine gives the same
+    // bits on every machine.
+    const double theta = arcCosine(0.9999999 * dot(a, b));
     const double c = a.x * b.y - a.y * b.x;
     const double m = constants._kA * c * theta;
     const double fx = -a.y * m;

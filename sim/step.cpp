@@ -3,11 +3,18 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cfloat>
 #include <cmath>
+#include <limits>
 
 #include "config/constants.h"
 #include "sim/step_phases.h"
 #include "sim/world.h"
+
+// The trajectories are the same on every machine only if each operation is an IEEE double
+// operation rounded to double: no wider intermediates, as x87 code keeps.
+static_assert(std::numeric_limits<double>::is_iec559 && FLT_EVAL_METHOD == 0,
+              "the step needs IEEE doubles evaluated at double precision (SSE2, not x87)");
 
 namespace pelvanto {
 

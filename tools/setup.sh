@@ -5,7 +5,7 @@ set -euo pipefail
 
 packages=(
   build-essential cmake pkg-config
-  libgtest-dev libgmock-dev libbenchmark-dev
+  libgtest-dev libgmock-dev libbenchmark-dev libmpfr-dev
   libsdl2-dev libgl-dev libopengl-dev libgl1-mesa-dri libegl-dev libegl-mesa0 libpng-dev libimgui-dev
   xvfb xauth openbox xdotool imagemagick x11-utils
   desktop-file-utils appstream man-db file dpkg-dev

@@ -19,7 +19,7 @@ grep -q '^  F1  ' <<<"$help" || { echo "command_line_test: --help lists no keys"
 rows=(
   "0|out|usage: pelvanto [--config FILE] [--seed N]|--help"
   "0|out|usage: pelvanto [--config FILE] [--seed N]|-h"
-  "0|out|pelvanto 0.2.0|--version"
+  "0|out|pelvanto 0.3.0|--version"
   "0|out|usage: pelvanto|--seed 5 --help"
   "2|err|pelvanto: unknown option --bogus|--bogus"
   "2|err|pelvanto: unknown option seed|seed 5"

@@ -143,7 +143,7 @@ TEST_F(Step, DefaultTrajectoryIsBitForBitTheGoldenOne) {
     for (int t = 0; t < 200; ++t) w->step();
     char hex[17];
     std::snprintf(hex, sizeof hex, "%016llx", static_cast<unsigned long long>(motionHash(*w)));
-    EXPECT_EQ(std::string(hex), "00467336a978af8b");
+    EXPECT_EQ(std::string(hex), "fae5f5b5682c228d");
 }
 
 TEST_F(Step, GridWorldTrajectoryIsBitForBitTheGoldenOneOnAnyThreadCount) {
