@@ -116,8 +116,8 @@ bool OutputFile::claim(const std::string& path, WriteMode how, std::string& erro
             return fail("it is a folder", error);
         } else if (S_ISREG(status.st_mode)) {
             // Root may write anything: the permission bits say what the owner meant.
-            if ((status.st_mode & 0222) == 0 || ::access(target.c_str(), W_OK) != 0)
-                return fail("it is write-protected", error);
+            if ((status.st_mode & 0222) == 0) return fail("it is write-protected", error);
+            if (::access(target.c_str(), W_OK) != 0) return fail(std::strerror(errno), error);
             const int fd = ::open(target.c_str(), (how == WriteMode::Stream ? O_WRONLY : O_RDONLY) | O_NONBLOCK |
                                                        O_NOCTTY | O_CLOEXEC);
             if (fd < 0) return fail(std::strerror(errno), error);
