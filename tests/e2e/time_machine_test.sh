@@ -53,7 +53,7 @@ back=$(saved $((tip - 5)) png)
 [ -n "$back" ] || fail "after Left x5, F12 did not save tick $((tip - 5)) (folder: $(ls))"
 cut_at $((tip - 5)) >cut5.replay
 size=$(identify -format '%wx%h' "$back")
-"$sim" --replay cut5.replay --png sim5.png --size "$size" >/dev/null || fail "pelvanto-sim cannot draw cut5.replay"
+env "${preload[@]}" "$sim" --replay cut5.replay --png sim5.png --size "$size" >/dev/null || fail "pelvanto-sim cannot draw cut5.replay"
 convert "$back" -alpha off f12-5.png
 convert sim5.png -alpha off sim5-rgb.png
 [ "$(differ f12-5.png sim5-rgb.png)" = 0 ] || fail "the picture after Left x5 is not the run's tick $((tip - 5))"
@@ -65,7 +65,7 @@ key F6
 ahead=$(saved $((tip - 3)) png)
 [ -n "$ahead" ] || fail "after Right x2, F12 did not save tick $((tip - 3)) (folder: $(ls))"
 cut_at $((tip - 3)) >cut3.replay
-"$sim" --replay cut3.replay --png sim3.png --size "$size" >/dev/null || fail "pelvanto-sim cannot draw cut3.replay"
+env "${preload[@]}" "$sim" --replay cut3.replay --png sim3.png --size "$size" >/dev/null || fail "pelvanto-sim cannot draw cut3.replay"
 convert "$ahead" -alpha off f12-3.png
 convert sim3.png -alpha off sim3-rgb.png
 [ "$(differ f12-3.png sim3-rgb.png)" = 0 ] || fail "the picture after Right x2 is not the run's tick $((tip - 3))"
