@@ -150,8 +150,10 @@ bool CMainDlg::endAtStart(int status) {
 
 bool CMainDlg::DestroyWindow() {
     stopPanel(*this);
-    // Ended on a tick of the history, the run is the one that led to the tick shown.
+    // Ended on a tick of the history, the run is the one that led to the tick shown; ended
+    // in the middle of a slow-motion tick, it is the one before that tick.
     goOnFromShownTick();
+    if (substepsDone > 0) tape.cutShort();
     // The end line of --record and the state of --final-state, when the run got under way.
     if (exitStatus == 0 && !tape.end(world)) exitStatus = 1;
     releaseGl(window(), *this);
@@ -236,7 +238,8 @@ const platform::Icon* CMainDlg::OnQueryDragIcon() { return appIcon; }
 
 void CMainDlg::OnTimer(unsigned) {
     if (!paused) {
-        runTick();
+        if (paceLog2 == 0) runTick();
+        else runAtPace();
     } else if (panelShown && (platform::uiInputWaiting() || settleFrames > 0)) {
         // Paused, nothing moves: only the panel's input needs a frame, and one more after it
         // for what the input changed (a field let go, a button raised).
@@ -247,19 +250,45 @@ void CMainDlg::OnTimer(unsigned) {
 }
 
 void CMainDlg::runTick() {
+    // A plain call, not an invalidation: exactly one frame per tick.
+    if (stepTick()) OnPaint();
+}
+
+bool CMainDlg::stepTick() {
     // The program is ending on a quit signal: no tick starts, and one it cut short does not
     // count, so that a recording and the final state never hold a tick that did not happen.
-    if (stepsInterrupted.load()) return;
-    const bool timed = stats.enabled || panelShown;
-    const double start = timed ? nowSeconds() : 0.0;
+    if (stepsInterrupted.load()) return false;
+    if (substepsDone == 0) beginTick();
+    runSubsteps(substepsPerTick);
+    return endTick();
+}
+
+void CMainDlg::beginTick() {
     historyHolds();
     tape.beforeStep(world);
     history.beforeStep(world, tick);
-    physics.step(world);
+    tickSeconds = 0;
+    tickStart = stats.enabled || panelShown ? nowSeconds() : 0.0;
+}
+
+void CMainDlg::runSubsteps(int upTo) {
+    const bool timed = stats.enabled || panelShown;
+    const double start = timed ? nowSeconds() : 0.0;
+    // A whole tick is the World's step; slow motion runs the same substeps a share at a time.
+    if (substepsDone == 0 && upTo == substepsPerTick) {
+        physics.step(world);
+        substepsDone = substepsPerTick;
+    }
+    for (; substepsDone < upTo && !stepsInterrupted.load(); ++substepsDone) runSubstep(world);
+    if (timed) tickSeconds += nowSeconds() - start;
+}
+
+bool CMainDlg::endTick() {
     if (stepsInterrupted.load()) {
         tape.cutShort();
-        return;
+        return false;
     }
+    substepsDone = 0;
     ++tick;
     tape.afterStep(world);
     history.afterStep(world, tick);
@@ -271,16 +300,18 @@ void CMainDlg::runTick() {
         panel.message = blowUp;
         if (!panelShown) showPanel(true);
     }
-    if (timed) {
-        const double end = nowSeconds();
-        if (panelShown) panel.times.addTick(start, end - start);
-        stats.addTick(tick, start, end - start);
-        physics.afterTick(world, end, end - start);
+    if (stats.enabled || panelShown) {
+        if (panelShown) panel.times.addTick(tickStart, tickSeconds);
+        stats.addTick(tick, tickStart, tickSeconds);
+        physics.afterTick(world, nowSeconds(), tickSeconds);
     } else {
         physics.afterTick(world, 0, 0);
     }
-    // A plain call, not an invalidation: exactly one frame per tick.
-    OnPaint();
+    // The mouse that moved during a slow-motion tick acts now, between ticks.
+    std::vector<PointerEvent> waiting;
+    waiting.swap(heldPointer);
+    for (const PointerEvent& e : waiting) actOnPointer(e);
+    return true;
 }
 
 bool CMainDlg::OnEraseBkgnd(platform::PaintCycle*) { return false; }

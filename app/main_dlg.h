@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "app/mouse.h"
 #include "app/physics_watch.h"
@@ -45,6 +46,13 @@ struct TickStats {
     void print(std::FILE* out) const;
 };
 
+// A press, move or release of the left button, as the window got it.
+struct PointerEvent {
+    ReplayEventKind kind = ReplayEventKind::Move;
+    unsigned flags = 0;  // mkLButton while the button is down
+    Point point;
+};
+
 // The system-menu command of the About entry; identifiers 16 to 31 all mean it.
 constexpr unsigned IDM_ABOUTBOX = 0x0010;
 
@@ -73,6 +81,23 @@ public:
 
     // One tick: a step of the World, then its frame. Every tick runs through here.
     void runTick();
+    // The tick without its frame (the rest of it, when slow motion began it); false when a
+    // quit signal stopped it or none may start.
+    bool stepTick();
+    // Before a tick's first substep: the recording, the history and the clock.
+    void beginTick();
+    // The tick's substeps up to `upTo` of substepsPerTick.
+    void runSubsteps(int upTo);
+    // After its last substep: the tick counts, then the mouse that waited for it acts.
+    bool endTick();
+    // A mouse event on the World: picking, dragging, letting go.
+    void actOnPointer(const PointerEvent& e);
+    // The frame's ticks at the pace set (app/pace.cpp): several a frame, or a share of one.
+    void runAtPace();
+    // `[` and `]`: half or twice the pace, from 1/8 to 8 ticks a frame.
+    void changePace(int by);
+    // A tick slow motion has begun is run to its end, so that the World holds a whole tick.
+    void completeTick();
     // A fresh World from the constants in force and `seed`, at tick 0; the one way a World
     // is built, at start-up and on every restart.
     void buildWorld(std::uint32_t seed);
@@ -99,6 +124,8 @@ public:
     bool historyHolds();
     // Shows tick `to` of the history as the run had it; paused, nothing else changes.
     void seekTick(std::uint64_t to);
+    // The panel's timeline: pauses, then shows tick `to` of the history.
+    void showTimelineTick(std::uint64_t to);
     // Left and Right: `ticks` back, or forward along the history and past its end as N does.
     void goBack(std::uint64_t ticks);
     void goForward(std::uint64_t ticks);
@@ -137,6 +164,13 @@ public:
     RunHistory history;
     Constants historyConstants;
     PhysicsWatch physics;
+    // Ticks a frame as a power of two: -3 (a tick drawn over 8 frames) to 3 (8 ticks a frame).
+    int paceLog2 = 0;
+    // Of the tick slow motion is drawing; 0 between ticks.
+    int substepsDone = 0;
+    double tickStart = 0;    // seconds on the steady clock
+    double tickSeconds = 0;  // spent in its substeps so far
+    std::vector<PointerEvent> heldPointer;  // the mouse during a slow-motion tick
 };
 
 }  // namespace pelvanto

@@ -38,41 +38,65 @@ Body* pickBall(std::vector<Body>& balls, const Vector3& point, double radius) {
     return nullptr;
 }
 
-void CMainDlg::OnLButtonDown(unsigned, Point point) {
+void CMainDlg::OnLButtonDown(unsigned flags, Point point) {
     if (tape.ignoresMouse()) return Default();
-    const Vector3 p = boxPoint(platform::clientRect(window()).height(), point, viewScale);
-    Body* picked = nullptr;
-    for (Chain& chain : world.chains) {
-        picked = pickNode(chain, p, pickRadius);
-        if (picked) break;
-    }
-    if (!picked) picked = pickBall(world.balls, p, pickRadius);
-    // A press that takes or lets go of a body in the history makes the run go on from there.
-    if (picked || world.dragged) goOnFromShownTick();
-    // A body still held from a drag whose release went to another window is let go first,
-    // so at most one body is ever marked dragged; a press on no body only lets go.
-    tape.apply(world, picked ? ReplayEvent{0, ReplayEventKind::Press, bodyIndex(world, picked), p.x, p.y}
-                             : ReplayEvent{0, ReplayEventKind::Release});
+    actOnPointer(PointerEvent{ReplayEventKind::Press, flags, point});
     // Moves and the release reach the window even outside it while the button is held.
     platform::setCapture(window());
     Default();
 }
 
-void CMainDlg::OnLButtonUp(unsigned, Point) {
-    if (!tape.ignoresMouse() && world.dragged) goOnFromShownTick();
-    if (!tape.ignoresMouse()) tape.apply(world, ReplayEvent{0, ReplayEventKind::Release});
+void CMainDlg::OnLButtonUp(unsigned flags, Point point) {
+    actOnPointer(PointerEvent{ReplayEventKind::Release, flags, point});
     platform::releaseCapture(window());
     Default();
 }
 
 void CMainDlg::OnMouseMove(unsigned flags, Point point) {
-    const Vector3 p = boxPoint(platform::clientRect(window()).height(), point, viewScale);
-    // In the history a body held by the run's own drag follows only a button held down now.
-    const bool inHistory = tick < history.last();
-    if (inHistory && (!(flags & platform::mkLButton) || !world.dragged || tape.ignoresMouse())) return Default();
-    if (inHistory) goOnFromShownTick();
-    if (!tape.ignoresMouse()) tape.apply(world, ReplayEvent{0, ReplayEventKind::Move, 0, p.x, p.y});
+    actOnPointer(PointerEvent{ReplayEventKind::Move, flags, point});
     Default();
+}
+
+void CMainDlg::actOnPointer(const PointerEvent& e) {
+    // In the middle of a slow-motion tick the mouse waits for its end: events act between
+    // ticks, at any speed, as a recording replays them. Of moves in a row the last is enough.
+    if (substepsDone > 0) {
+        if (e.kind == ReplayEventKind::Move && !heldPointer.empty() && heldPointer.back().kind == ReplayEventKind::Move)
+            heldPointer.back() = e;
+        else
+            heldPointer.push_back(e);
+        return;
+    }
+    if (tape.ignoresMouse()) return;
+    const Vector3 p = boxPoint(platform::clientRect(window()).height(), e.point, viewScale);
+    const bool inHistory = tick < history.last();
+    switch (e.kind) {
+        case ReplayEventKind::Press: {
+            Body* picked = nullptr;
+            for (Chain& chain : world.chains) {
+                picked = pickNode(chain, p, pickRadius);
+                if (picked) break;
+            }
+            if (!picked) picked = pickBall(world.balls, p, pickRadius);
+            // A press that takes or lets go of a body in the history makes the run go on from there.
+            if (picked || world.dragged) goOnFromShownTick();
+            // A body still held from a drag whose release went to another window is let go
+            // first, so at most one body is ever marked dragged; a press on no body only lets go.
+            tape.apply(world, picked ? ReplayEvent{0, ReplayEventKind::Press, bodyIndex(world, picked), p.x, p.y}
+                                     : ReplayEvent{0, ReplayEventKind::Release});
+            return;
+        }
+        case ReplayEventKind::Release:
+            if (world.dragged) goOnFromShownTick();
+            tape.apply(world, ReplayEvent{0, ReplayEventKind::Release});
+            return;
+        case ReplayEventKind::Move:
+            // In the history a body held by the run's own drag follows only a button held down now.
+            if (inHistory && (!(e.flags & platform::mkLButton) || !world.dragged)) return;
+            if (inHistory) goOnFromShownTick();
+            tape.apply(world, ReplayEvent{0, ReplayEventKind::Move, 0, p.x, p.y});
+            return;
+    }
 }
 
 }  // namespace pelvanto

@@ -28,9 +28,9 @@ bool RunTape::loadReplay(const AppOptions& options) {
     return true;
 }
 
-std::string RunTape::replayProgress() const {
+std::string RunTape::replayProgress(std::uint64_t shown) const {
     if (!replaying) return std::string();
-    return "replay, tick " + std::to_string(ticks) + " of " + std::to_string(recording->endTick);
+    return "replay, tick " + std::to_string(shown) + " of " + std::to_string(recording->endTick);
 }
 
 std::uint32_t RunTape::seed(const AppOptions& options) const {

@@ -31,8 +31,9 @@ public:
 
     // True while a replay runs: the mouse is not the World's until its end tick.
     bool ignoresMouse() const { return replaying && ticks < recording->endTick; }
-    // "replay, tick T of END" while a replay runs; empty once the run is live.
-    std::string replayProgress() const;
+    // "replay, tick T of END" while a replay runs, T the tick `shown` (one of the history's
+    // while the window goes back in it); empty once the run is live.
+    std::string replayProgress(std::uint64_t shown) const;
     // Applies an event of the live mouse to the World and records what it changed: a press
     // on no body only as the release it is when a body was held; moves wait for the tick.
     void apply(World& world, ReplayEvent event);

@@ -34,6 +34,8 @@ void CMainDlg::buildWorld(std::uint32_t newSeed) {
     world.build(newSeed);
     seed = newSeed;
     tick = 0;
+    substepsDone = 0;
+    heldPointer.clear();
     blowUpWatch = BlowUpWatch{};
     beginHistory();
     physics.restart();
@@ -85,6 +87,7 @@ void CMainDlg::saveConstants() {
 }
 
 void CMainDlg::saveFrame() {
+    completeTick();
     const platform::Rect client = platform::clientRect(window());
     if (!glContext || client.width() <= 0 || client.height() <= 0) {
         report(*this, "no picture to save while the window shows none; nothing was written");
@@ -119,7 +122,7 @@ void CMainDlg::showPanel(bool show) {
 }
 
 void CMainDlg::showReplayProgress() {
-    const std::string progress = tape.replayProgress();
+    const std::string progress = tape.replayProgress(tick);
     if (progress == captionExtra) return;
     captionExtra = progress;
     platform::setCaption(window(), window().tmpl.caption + (progress.empty() ? "" : " - " + progress));
@@ -151,6 +154,10 @@ void paintSandboxFrame(CMainDlg& dlg) {
         facts.replay = dlg.captionExtra;
         const PhysicsView physics = dlg.physics.view(dlg.world);
         if (dlg.physics.shown) facts.physics = &physics;
+        const std::string pace = paceText(dlg.paceLog2);
+        facts.pace = pace.c_str();
+        facts.historyFirst = dlg.history.first();
+        facts.historyLast = dlg.history.last();
         action = buildPanel(dlg.panel, constants, facts);
         drawUi();
     }
@@ -168,6 +175,7 @@ void paintSandboxFrame(CMainDlg& dlg) {
     if (dlg.panel.fitBox != fitBefore) dlg.applyProjection(client.width(), client.height());
     if (action == PanelAction::save) dlg.saveConstants();
     if (action == PanelAction::restart) dlg.restart(dlg.seed);
+    if (action == PanelAction::seek) dlg.showTimelineTick(dlg.panel.timelineTick);
 }
 
 void stopPanel(CMainDlg& dlg) {

@@ -15,6 +15,9 @@ class CMainDlg;
 // Said in the panel, where the user looks, and on standard error, where scripts do.
 void report(CMainDlg& dlg, const std::string& line);
 
+// The pace as the panel shows it: "1/8x" to "8x", for ticks a frame of 2 to the `log2`.
+std::string paceText(int log2);
+
 // Seconds on the steady clock.
 double nowSeconds();
 // A seed from the wall clock, for a start without --seed and for Shift+R.

@@ -50,7 +50,14 @@ void CMainDlg::seekTick(std::uint64_t to) {
         // Trails and counted work follow the run's own motion, from the tick reached on.
         physics.restart();
     }
+    showReplayProgress();
     OnPaint();
+}
+
+void CMainDlg::showTimelineTick(std::uint64_t to) {
+    completeTick();
+    paused = true;
+    seekTick(to);
 }
 
 void CMainDlg::goBack(std::uint64_t ticks) {
@@ -76,10 +83,12 @@ void CMainDlg::goOnFromShownTick() {
     // The tape counts the ticks of the World it follows from its own start.
     tape.rewind(tape.ticksDone() - (history.last() - tick), world);
     history.truncate(tick);
+    showReplayProgress();
 }
 
 void CMainDlg::togglePause() {
     if (paused) goOnFromShownTick();
+    else completeTick();
     paused = !paused;
 }
 
@@ -90,6 +99,7 @@ void CMainDlg::stepOrFollow() {
 }
 
 void CMainDlg::saveShownState() {
+    completeTick();
     const std::string base = "pelvanto-" + std::to_string(seed) + "-" + std::to_string(tick);
     std::string name;
     std::string line;

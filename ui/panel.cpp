@@ -20,13 +20,30 @@ void showFigures(const PanelModel& model, const PanelFacts& facts) {
     const double stepMean = s.ticks ? 1000.0 * s.stepSeconds / static_cast<double>(s.ticks) : 0.0;
     const double frameMean = s.frames ? 1000.0 * s.frameSeconds / static_cast<double>(s.frames) : 0.0;
     if (!facts.replay.empty()) ImGui::TextColored(ImVec4(0.4f, 0.8f, 1.0f, 1.0f), "%s", facts.replay.c_str());
-    ImGui::Text("%.1f ticks/s   %s", rate, facts.paused ? "paused" : "running");
+    ImGui::Text("%.1f ticks/s   %s   speed %s", rate, facts.paused ? "paused" : "running", facts.pace);
     ImGui::Text("step  %.3f ms mean, %.3f ms max", stepMean, 1000.0 * s.stepMax);
     ImGui::Text("frame %.3f ms mean, %.3f ms max", frameMean, 1000.0 * s.frameMax);
     ImGui::Text("bodies %zu   seed %u   tick %llu", facts.bodies, static_cast<unsigned>(facts.seed),
                 static_cast<unsigned long long>(facts.tick));
     if (facts.stepThreads > 0) ImGui::Text("step threads %d", facts.stepThreads);
     else ImGui::Text("step threads: picked by size");
+}
+
+// A slider over the ticks of the history; dragged, it asks for the tick it points at.
+bool showTimeline(PanelModel& model, const PanelFacts& facts) {
+    std::uint64_t shown = facts.tick;
+    ImGui::SetNextItemWidth(140);
+    const bool moved = ImGui::SliderScalar("##timeline", ImGuiDataType_U64, &shown, &facts.historyFirst,
+                                           &facts.historyLast, "tick %llu");
+    const ImVec2 min = ImGui::GetItemRectMin();
+    const ImVec2 max = ImGui::GetItemRectMax();
+    model.timelineBox = ScreenBox{min.x, min.y, max.x, max.y};
+    ImGui::SameLine();
+    ImGui::Text("of %llu..%llu", static_cast<unsigned long long>(facts.historyFirst),
+                static_cast<unsigned long long>(facts.historyLast));
+    if (!moved || shown == facts.tick) return false;
+    model.timelineTick = shown;
+    return true;
 }
 
 void editConstant(PanelModel& model, Constants& live, std::size_t index) {
@@ -82,6 +99,9 @@ PanelAction buildPanel(PanelModel& model, Constants& live, const PanelFacts& fac
     if (ImGui::Button("Restart (R)")) action = PanelAction::restart;
     ImGui::SameLine();
     if (ImGui::Button("Save")) action = PanelAction::save;
+    // On the buttons' line, so that the constants below stay where they were.
+    ImGui::SameLine();
+    if (showTimeline(model, facts)) action = PanelAction::seek;
     if (!model.message.empty()) ImGui::TextWrapped("%s", model.message.c_str());
     if (facts.physics) showPhysics(*facts.physics);
     ImGui::Separator();

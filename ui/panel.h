@@ -21,10 +21,13 @@ struct PanelFacts {
     std::string replay;   // "replay, tick T of END" while a replay runs
     std::string keys;     // the window's keys, one short line
     const PhysicsView* physics = nullptr;  // the physics section, when it is shown
+    const char* pace = "1x";
+    std::uint64_t historyFirst = 0;  // the ticks the timeline reaches
+    std::uint64_t historyLast = 0;
 };
 
-// What a button of the panel asks the window to do.
-enum class PanelAction { none, save, restart };
+// What a button of the panel asks the window to do; seek: show model.timelineTick, paused.
+enum class PanelAction { none, save, restart, seek };
 
 // Makes the UI's context: no settings file, no log file, the dark style.
 void createUiContext();

@@ -56,6 +56,10 @@ struct PanelModel {
     // panelConstants() order, or an empty box for one scrolled out of view: for scripts that
     // click into a field.
     std::vector<ScreenBox> fieldBoxes;
+    // The tick the timeline was dragged to, when it asks for a seek.
+    std::uint64_t timelineTick = 0;
+    // Where the timeline was drawn in the last frame, as fieldBoxes.
+    ScreenBox timelineBox;
 };
 
 // Sets constant `name` to `value`: at once in `live` for a coefficient, in `pending` alone for

@@ -1,0 +1,169 @@
+// The pace keys and the timeline on the real main window: slow motion draws frames between
+// the substeps of a tick and still reaches the very ticks a plain World steps to, a press in
+// the middle of a slow tick waits for its end, fast forward runs several ticks a frame, and
+// the timeline dragged to its start pauses on the very tick the run had there.
+
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+#include "app/options.h"
+#include "replay/world_state.h"
+#include "tests/app/scripted_dialog.h"
+
+namespace pelvanto {
+namespace {
+
+using platform::MessageType;
+
+WorldState stateOf(const World& w) {
+    WorldState s;
+    captureWorldState(w, s);
+    return s;
+}
+
+bool same(const WorldState& a, const WorldState& b) {
+    return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(BodyState)) == 0;
+}
+
+// The World of the window's seed and constants after `ticks` plain steps.
+WorldState plainRun(std::uint32_t seed, std::uint64_t ticks) {
+    World w;
+    w.build(seed);
+    for (std::uint64_t t = 0; t < ticks; ++t) w.step();
+    return stateOf(w);
+}
+
+class TimeControlsTest : public ShellTest {
+protected:
+    void TearDown() override {
+        appOptions = AppOptions{};
+        ShellTest::TearDown();
+    }
+};
+
+TEST_F(TimeControlsTest, SlowMotionDrawsBetweenSubstepsAndReachesTheSameTicks) {
+    writeConstants("_cnt_pel 1 _cnt_nodes 6 _cnt_balls 2");
+    appOptions.seed = 5;
+    ScriptedDlg dlg;
+    int stage = 0;
+    std::uint64_t slowFrom = 0;
+    int framesInTick = 0;
+    std::vector<int> framesPerTick;
+    std::vector<WorldState> atTicks;
+    WorldState lastFrame;
+    bool everyFrameMoved = true;
+    dlg.after = [&](ScriptedDlg& d, platform::Message& m) {
+        if (stage == 0 && m.type == MessageType::Timer && d.ticks == 2) {
+            for (int i = 0; i < 4; ++i) d.push(keyDown(d.sdlId(), SDLK_LEFTBRACKET));
+            stage = 1;
+        } else if (stage == 1 && d.paceLog2 == -3 && m.type == MessageType::Timer && d.substepsDone == 0) {
+            slowFrom = d.tick;
+            lastFrame = stateOf(d.world);
+            stage = 2;
+        } else if (stage == 2 && m.type == MessageType::Timer) {
+            const WorldState now = stateOf(d.world);
+            everyFrameMoved = everyFrameMoved && !same(now, lastFrame);
+            lastFrame = now;
+            ++framesInTick;
+            if (d.substepsDone == 0) {
+                framesPerTick.push_back(framesInTick);
+                framesInTick = 0;
+                atTicks.push_back(now);
+            }
+            if (framesPerTick.size() == 3) d.EndDialog(platform::commandOk);
+        }
+    };
+    EXPECT_EQ(dlg.DoModal(), 1);
+    ASSERT_EQ(framesPerTick.size(), 3u);
+    // 30 substeps in shares of 4: eight frames a tick, each showing the bodies moved on.
+    EXPECT_EQ(framesPerTick, (std::vector<int>{8, 8, 8}));
+    EXPECT_TRUE(everyFrameMoved);
+    for (std::size_t i = 0; i < atTicks.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_TRUE(same(atTicks[i], plainRun(5, slowFrom + i + 1)));
+    }
+    EXPECT_EQ(dlg.paceLog2, -3) << "a fourth [ went below 1/8";
+}
+
+TEST_F(TimeControlsTest, APressInASlowTickActsAtItsEndAndFastForwardRunsEightTicksAFrame) {
+    // One ball at rest on the floor, damped, and no gravity to speak of.
+    writeConstants("_cnt_pel 0 _cnt_balls 1 _kV 5");
+    appOptions.seed = 2;
+    ScriptedDlg dlg;
+    int stage = 0;
+    std::uint64_t tickBefore = 0;
+    std::uint64_t fastFrom = 0;
+    dlg.after = [&](ScriptedDlg& d, platform::Message& m) {
+        Body& ball = d.world.balls.at(0);
+        const int h = platform::clientRect(d.window()).height();
+        if (stage == 0 && m.type == MessageType::Timer && d.ticks == 2) {
+            d.push(keyDown(d.sdlId(), SDLK_LEFTBRACKET));
+            stage = 1;
+        } else if (stage == 1 && m.type == MessageType::Timer && d.substepsDone > 0) {
+            tickBefore = d.tick;
+            d.push(mouseButton(d.sdlId(), true, static_cast<int>(ball.pos.x), h - static_cast<int>(ball.pos.y)));
+            stage = 2;
+        } else if (stage == 2 && m.type == MessageType::LButtonDown) {
+            EXPECT_FALSE(ball.dragged) << "the press acted in the middle of a tick";
+            stage = 3;
+        } else if (stage == 3 && d.tick > tickBefore) {
+            EXPECT_TRUE(ball.dragged) << "the press did not act at the tick's end";
+            d.push(mouseButton(d.sdlId(), false, 0, 0));
+            for (int i = 0; i < 4; ++i) d.push(keyDown(d.sdlId(), SDLK_RIGHTBRACKET));
+            stage = 4;
+        } else if (stage == 4 && d.paceLog2 == 3 && m.type == MessageType::Timer) {
+            fastFrom = d.tick;
+            stage = 5;
+        } else if (stage == 5 && m.type == MessageType::Timer) {
+            EXPECT_EQ(d.tick, fastFrom + 8) << "not eight ticks in one frame";
+            d.EndDialog(platform::commandOk);
+        }
+    };
+    EXPECT_EQ(dlg.DoModal(), 1);
+    EXPECT_EQ(stage, 5);
+    EXPECT_EQ(dlg.paceLog2, 3) << "a fourth ] went beyond 8";
+}
+
+TEST_F(TimeControlsTest, TheTimelineDraggedToItsStartPausesOnTheRunsTick) {
+    writeConstants("_cnt_pel 1 _cnt_nodes 6 _cnt_balls 2");
+    appOptions.seed = 8;
+    ScriptedDlg dlg;
+    int stage = 0;
+    int timers = 0;
+    int at[2] = {0, 0};
+    std::uint64_t historyEnd = 0;
+    dlg.after = [&](ScriptedDlg& d, platform::Message& m) {
+        if (m.type != MessageType::Timer) return;
+        ++timers;
+        if (stage == 0 && d.tick == 40) {
+            d.showPanel(true);
+            stage = 1;
+            timers = 0;
+        } else if (stage == 1 && timers == 2) {
+            const ScreenBox& box = d.panel.timelineBox;
+            ASSERT_GT(box.right, box.left) << "no timeline drawn";
+            at[0] = static_cast<int>(std::lround(box.left + 1));
+            at[1] = static_cast<int>(std::lround((box.top + box.bottom) / 2));
+            SDL_WarpMouseInWindow(d.sdl(), at[0], at[1]);
+            stage = 2;
+            timers = 0;
+        } else if (stage == 2 && timers == 2) {
+            d.push(mouseButton(d.sdlId(), true, at[0], at[1]));
+        } else if (stage == 2 && timers == 5) {
+            // The release waits a frame, or the UI never sees the press.
+            d.push(mouseButton(d.sdlId(), false, at[0], at[1]));
+        } else if (stage == 2 && timers == 8) {
+            historyEnd = d.history.last();
+            d.EndDialog(platform::commandOk);
+        }
+    };
+    EXPECT_EQ(dlg.DoModal(), 1);
+    EXPECT_TRUE(dlg.paused) << "the timeline did not pause the world";
+    EXPECT_LT(dlg.tick, 3u) << "the timeline's start did not show the history's first ticks";
+    EXPECT_GE(historyEnd, 40u) << "the run's later ticks left the history";
+    EXPECT_TRUE(same(stateOf(dlg.world), plainRun(8, dlg.tick)));
+}
+
+}  // namespace
+}  // namespace pelvanto
