@@ -8,6 +8,7 @@
 
 #include <cstdio>
 #include <map>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -17,6 +18,7 @@
 #include "platform/gl_surface.h"
 #include "platform/window.h"
 #include "render/gl_setup.h"
+#include "render/overlays.h"
 #include "render/scene.h"
 #include "sim/world.h"
 
@@ -63,15 +65,19 @@ struct Stage {
     // The world named `key` stepped `ticks` times, stepped only once per process: a benchmark
     // runs more than once, and the settled world takes seconds to reach.
     void stepOnce(const std::string& key, int ticks) {
-        static std::map<std::pair<std::string, int>, std::vector<Vector3>> stepped;
+        // Each body's place and velocity, the arrows' length.
+        static std::map<std::pair<std::string, int>, std::vector<std::pair<Vector3, Vector3>>> stepped;
         auto found = stepped.find({key, ticks});
         if (found == stepped.end()) {
             for (int i = 0; i < ticks; ++i) world.step();
-            std::vector<Vector3>& positions = stepped[{key, ticks}];
-            for (const Body* body : world.bodies) positions.push_back(body->pos);
+            auto& states = stepped[{key, ticks}];
+            for (const Body* body : world.bodies) states.push_back({body->pos, body->vel});
             return;
         }
-        for (std::size_t i = 0; i < world.bodies.size(); ++i) world.bodies[i]->pos = found->second[i];
+        for (std::size_t i = 0; i < world.bodies.size(); ++i) {
+            world.bodies[i]->pos = found->second[i].first;
+            world.bodies[i]->vel = found->second[i].second;
+        }
     }
     ~Stage() {
         releaseGl(window, gl);
@@ -122,6 +128,56 @@ void BM_DrawBalls10000Settled(benchmark::State& state) {
     state.counters["shown"] = static_cast<double>(shown);
 }
 BENCHMARK(BM_DrawBalls10000Settled)->Unit(benchmark::kMillisecond);
+
+// The frame with overlays over the world; args: the world (0 the default one, 1 the settled
+// 10,000 balls), then what is drawn (0 velocity arrows, 1 trails, 2 everything with the first
+// ball held). Trails are those of the last trailTicks ticks, stepped once per process.
+void BM_DrawOverlays(benchmark::State& state) {
+    const bool balls = state.range(0) == 1;
+    const BenchWorld& bench = benchWorldNamed("balls10000pile");
+    std::unique_ptr<Stage> stage = balls ? std::make_unique<Stage>(bench.ini, bench.warmTicks)
+                                         : std::make_unique<Stage>(2, 20, 2, 200);
+    if (!stage->ready) {
+        state.SkipWithError("no GL window");
+        return;
+    }
+    World& world = stage->world;
+    OverlayOptions o;
+    o.velocity = state.range(1) != 1;
+    o.trails = state.range(1) >= 1;
+    if (state.range(1) == 2) {
+        o.forces = o.drag = true;
+        world.dragged = &world.balls.at(0);
+        world.dragged->dragged = true;
+        world.dragged->target = {400, 300, 0};
+    }
+    static std::map<bool, TrailHistory> recorded;
+    TrailHistory& trails = recorded[balls];
+    if (o.trails && trails.filled == 0) {
+        std::vector<std::pair<Vector3, Vector3>> kept;
+        for (const Body* b : world.bodies) kept.push_back({b->pos, b->vel});
+        for (int t = 0; t < trailTicks; ++t) {
+            world.step();
+            trails.record(world);
+        }
+        for (std::size_t i = 0; i < world.bodies.size(); ++i) {
+            world.bodies[i]->pos = kept[i].first;
+            world.bodies[i]->vel = kept[i].second;
+        }
+    }
+    const TrailHistory none;
+    for (auto _ : state) {
+        const VisibleArea area = viewportArea();
+        drawWorld(world, area);
+        drawOverlays(world, o, o.trails ? trails : none, area);
+        glFinish();
+    }
+    state.counters["bodies"] = static_cast<double>(world.bodies.size());
+}
+BENCHMARK(BM_DrawOverlays)
+    ->ArgsProduct({{0, 1}, {0, 1, 2}})
+    ->ArgNames({"balls10000", "what"})
+    ->Unit(benchmark::kMillisecond);
 
 // The same with the frame presented, as the program does it.
 void BM_DrawAndPresent(benchmark::State& state) {

@@ -107,31 +107,68 @@ void drawForces(const World& world, const VisibleArea& area) {
     glEnd();
 }
 
-// One trail, oldest to newest, from a ring of trailTicks places whose newest is at `newest`.
-void drawTrail(const Vector3* ring, int newest, int count, const VisibleArea& area) {
+// The trails' segments as pairs of x, y, kept from frame to frame: one glDrawArrays for all
+// of a colour, since Mesa takes a vertex array many times faster than glVertex calls.
+std::vector<double>& trailSegments() {
+    static std::vector<double> segments;
+    return segments;
+}
+
+// Adds one trail, oldest to newest, from a ring of trailTicks places whose newest is at
+// `newest`. Places closer than half a window pixel to the last one kept are left out: a ball
+// at rest in a pile adds nothing, and a slow one few segments. A trail that cannot touch the
+// area is taken back out.
+void addTrail(const Vector3* ring, int newest, int count, const VisibleArea& area, std::vector<double>& out) {
     if (count < 2) return;
-    double loX = INFINITY, hiX = -INFINITY, loY = INFINITY, hiY = -INFINITY;
-    for (int k = 0; k < count; ++k) {
-        const Vector3& p = ring[(newest - k + trailTicks) % trailTicks];
-        if (!finite2(p.x, p.y)) return;
-        loX = std::min(loX, p.x), hiX = std::max(hiX, p.x), loY = std::min(loY, p.y), hiY = std::max(hiY, p.y);
+    // diskBleed is 2 window pixels: a quarter of it is half a pixel.
+    const double step = area.bleed / 4;
+    const std::size_t start = out.size();
+    // The oldest place, then the ring in order from it: two runs, no division per place.
+    const int oldest = (newest - (count - 1) + trailTicks) % trailTicks;
+    double lastX = ring[oldest].x, lastY = ring[oldest].y;
+    double loX = lastX, hiX = lastX, loY = lastY, hiY = lastY;
+    bool finite = finite2(lastX, lastY);
+    for (int k = 1; k < count; ++k) {
+        int at = oldest + k;
+        if (at >= trailTicks) at -= trailTicks;
+        const double x = ring[at].x, y = ring[at].y;
+        if (k < count - 1 && std::fabs(x - lastX) < step && std::fabs(y - lastY) < step) continue;
+        finite = finite && finite2(x, y);
+        out.insert(out.end(), {lastX, lastY, x, y});
+        loX = std::min(loX, x), hiX = std::max(hiX, x), loY = std::min(loY, y), hiY = std::max(hiY, y);
+        lastX = x;
+        lastY = y;
     }
-    if (!segmentCanTouch(loX, loY, hiX, hiY, area)) return;
-    glBegin(GL_LINE_STRIP);
-    for (int k = count - 1; k >= 0; --k) {
-        const Vector3& p = ring[(newest - k + trailTicks) % trailTicks];
-        glVertex2d(p.x, p.y);
-    }
-    glEnd();
+    const bool tiny = hiX - loX < step && hiY - loY < step;
+    if (!finite || tiny || !segmentCanTouch(loX, loY, hiX, hiY, area)) out.resize(start);
+}
+
+// Draws the segments and empties the list, leaving the vertex array as it found it.
+void drawSegments(std::vector<double>& segments) {
+    if (segments.empty()) return;
+    const GLboolean wasEnabled = glIsEnabled(GL_VERTEX_ARRAY);
+    if (!wasEnabled) glEnableClientState(GL_VERTEX_ARRAY);
+    glVertexPointer(2, GL_DOUBLE, 0, segments.data());
+    glDrawArrays(GL_LINES, 0, GLsizei(segments.size() / 2));
+    if (!wasEnabled) glDisableClientState(GL_VERTEX_ARRAY);
+    segments.clear();
 }
 
 void drawTrails(const TrailHistory& trails, const VisibleArea& area) {
     const int newest = (trails.next - 1 + trailTicks) % trailTicks;
-    glColor3ub(170, 170, 170);
+    // Thousands of short smoothed lines cost Mesa far more than plain ones; a world without
+    // chains still has smoothing on, and gets it back after.
+    const GLboolean smooth = glIsEnabled(GL_LINE_SMOOTH);
+    if (smooth) glDisable(GL_LINE_SMOOTH);
+    std::vector<double>& segments = trailSegments();
     for (std::size_t i = 0; i < trails.ballCount; ++i)
-        drawTrail(&trails.balls[i * trailTicks], newest, trails.filled, area);
+        addTrail(&trails.balls[i * trailTicks], newest, trails.filled, area, segments);
+    glColor3ub(170, 170, 170);
+    drawSegments(segments);
+    if (trails.heldBody) addTrail(trails.held.data(), newest, trails.heldFilled, area, segments);
     glColor3ub(255, 255, 255);
-    if (trails.heldBody) drawTrail(trails.held.data(), newest, trails.heldFilled, area);
+    drawSegments(segments);
+    if (smooth) glEnable(GL_LINE_SMOOTH);
 }
 
 void drawDrag(const World& world, const VisibleArea& area) {
