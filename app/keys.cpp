@@ -132,6 +132,12 @@ std::string keyHelp() {
     return text;
 }
 
+std::string keyNames() {
+    std::string names;
+    for (const KeyAction& row : table) names += std::string(names.empty() ? "" : ", ") + row.name;
+    return names;
+}
+
 void CMainDlg::OnKeyDown(const platform::KeyEvent& press) {
     if (const KeyAction* row = findKeyAction(press, panelShown, paused)) row->act(*this);
 }

@@ -36,7 +36,9 @@ const std::vector<KeyAction>& keyActions();
 // null for a key that does nothing then.
 const KeyAction* findKeyAction(const platform::KeyEvent& press, bool panelShown, bool paused);
 
-// One line a key, "  NAME  EFFECT", for --help.
+// One line a key, "  NAME  EFFECT", for --help and the panel.
 std::string keyHelp();
+// The keys' names in table order, "Space, N, ..." for the panel's header.
+std::string keyNames();
 
 }  // namespace pelvanto

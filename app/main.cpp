@@ -6,6 +6,7 @@
 
 #include "app/main_app.h"
 #include "app/options.h"
+#include "config/example_worlds.h"
 #include "config/standard_streams.h"
 
 // Constructed during static initialisation, before main.
@@ -29,5 +30,17 @@ int main(int argc, char** argv) {
         return pelvanto::finishOutput("pelvanto", 0);
     }
     pelvanto::appOptions = *options;
+    if (options->worldName) {
+        if (*options->worldName == "list") {
+            std::fputs(pelvanto::exampleWorldList().c_str(), stdout);
+            return pelvanto::finishOutput("pelvanto", 0);
+        }
+        const auto world = pelvanto::findExampleWorld(*options->worldName, error);
+        if (!world) {
+            std::fprintf(stderr, "pelvanto: %s\n%s", error.c_str(), pelvanto::appUsage());
+            return 2;
+        }
+        pelvanto::appOptions.configPath = world->path;
+    }
     return pelvanto::platform::WinApp::run();
 }

@@ -102,6 +102,8 @@ bool CMainDlg::OnInitDialog() {
     platform::setIcon(window(), platform::IconKind::Small, appIcon);
 
     constantsPath = appOptions.configPath ? *appOptions.configPath : "consts.ini";
+    constantsFromExample = appOptions.worldName.has_value();
+    examples = exampleWorlds();
     // A recording brings its own constants; --config cannot go with it.
     if (!tape.loadReplay(appOptions)) return endAtStart(2);
     // A saved state brings its own too.

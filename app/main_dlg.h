@@ -11,6 +11,7 @@
 #include "app/mouse.h"
 #include "app/physics_watch.h"
 #include "app/run_tape.h"
+#include "config/example_worlds.h"
 #include "config/constants.h"
 #include "platform/dialog.h"
 #include "render/gl_setup.h"
@@ -103,10 +104,14 @@ public:
     void buildWorld(std::uint32_t seed);
     // buildWorld with the panel's waiting constants taken first, then the frame of tick 0.
     void restart(std::uint32_t seed);
-    // Reads the constants file again and restarts; an unreadable or refused file changes nothing.
-    void reloadConstants();
-    // Writes the constants in force to the file they were read from.
+    // Reads the constants file again and restarts; an unreadable or refused file changes
+    // nothing, and the result is false.
+    bool reloadConstants();
+    // Writes the constants in force to the file they were read from (consts.ini for an
+    // example world).
     void saveConstants();
+    // Reads the example world's file as F5 reads the constants file, and restarts.
+    void openExampleWorld(const std::string& path);
     // Draws the frame now and saves it as pelvanto-SEED-TICK.png in the working directory.
     void saveFrame();
     void showPanel(bool show);
@@ -152,6 +157,9 @@ public:
     // What --record, --replay and --final-state do with the run.
     RunTape tape;
     std::string constantsPath;  // the file the constants come from: --config FILE or consts.ini
+    // The constants come from an example world, which Save never writes: it writes consts.ini.
+    bool constantsFromExample = false;
+    std::vector<ExampleWorld> examples;  // the example worlds the panel lists
     // Ends the dialog before it shows, the process exiting with `status`.
     bool endAtStart(int status);
     // 1 when start-up refused the constants; the process exits with it.

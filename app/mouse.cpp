@@ -38,6 +38,12 @@ Body* pickBall(std::vector<Body>& balls, const Vector3& point, double radius) {
     return nullptr;
 }
 
+Body* pickBody(World& world, const Vector3& point) {
+    for (Chain& chain : world.chains)
+        if (Body* node = pickNode(chain, point, pickRadius)) return node;
+    return pickBall(world.balls, point, pickRadius);
+}
+
 void CMainDlg::OnLButtonDown(unsigned flags, Point point) {
     if (tape.ignoresMouse()) return Default();
     actOnPointer(PointerEvent{ReplayEventKind::Press, flags, point});
@@ -72,12 +78,7 @@ void CMainDlg::actOnPointer(const PointerEvent& e) {
     const bool inHistory = tick < history.last();
     switch (e.kind) {
         case ReplayEventKind::Press: {
-            Body* picked = nullptr;
-            for (Chain& chain : world.chains) {
-                picked = pickNode(chain, p, pickRadius);
-                if (picked) break;
-            }
-            if (!picked) picked = pickBall(world.balls, p, pickRadius);
+            Body* picked = pickBody(world, p);
             // A press that takes or lets go of a body in the history makes the run go on from there.
             if (picked || world.dragged) goOnFromShownTick();
             // A body still held from a drag whose release went to another window is let go

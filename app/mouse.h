@@ -26,5 +26,8 @@ Vector3 boxPoint(int clientHeight, Point point, double scale = 1.0);
 Body* pickNode(Chain& chain, const Vector3& point, double radius);
 // The same over the balls in vector order.
 Body* pickBall(std::vector<Body>& balls, const Vector3& point, double radius);
+// The body a press at `point` takes: the first chain in order that has a node under it, each
+// chain searched from pickRadius, and only then the balls; nullptr if none.
+Body* pickBody(World& world, const Vector3& point);
 
 }  // namespace pelvanto

@@ -10,10 +10,11 @@ namespace pelvanto {
 AppOptions appOptions;
 
 const char* appUsage() {
-    return "usage: pelvanto [--config FILE] [--seed N] [--record FILE] [--replay FILE] [--final-state FILE]\n"
-           "                [--help] [--version]\n"
+    return "usage: pelvanto [--config FILE | --world NAME] [--seed N] [--record FILE] [--replay FILE]\n"
+           "                [--final-state FILE] [--help] [--version]\n"
            "       pelvanto --state FILE [--final-state FILE]\n"
            "  --config FILE       read constants from FILE instead of consts.ini in the working directory\n"
+           "  --world NAME        read the constants of the example world NAME; --world list lists them\n"
            "  --seed N            seed of the start positions, 0 to 4294967295 (default: the clock)\n"
            "  --record FILE       write the run, with every drag, to the replay file FILE as it goes;\n"
            "                      pelvanto-sim --replay FILE runs it again to the same bits\n"
@@ -62,6 +63,8 @@ std::optional<AppOptions> parseAppOptions(const std::vector<std::string>& args, 
             if (!value(i, o.finalStatePath)) return std::nullopt;
         } else if (a == "--state") {
             if (!value(i, o.statePath)) return std::nullopt;
+        } else if (a == "--world") {
+            if (!value(i, o.worldName)) return std::nullopt;
         } else if (a == "--seed") {
             std::optional<std::string> text;
             if (!value(i, text)) return std::nullopt;
@@ -75,6 +78,12 @@ std::optional<AppOptions> parseAppOptions(const std::vector<std::string>& args, 
             error = "unknown option " + a;
             return std::nullopt;
         }
+    }
+    // An example world is a constants file of its own.
+    if (o.worldName && (o.configPath || o.replayPath || o.statePath)) {
+        error = std::string("--world names the constants; ") +
+                (o.configPath ? "--config" : o.replayPath ? "--replay" : "--state") + " cannot go with it";
+        return std::nullopt;
     }
     // A recording brings its own seed and constants.
     if (o.replayPath && (o.seed || o.configPath)) {

@@ -15,6 +15,7 @@ struct AppOptions {
     std::optional<std::string> replayPath;  // show this recorded run, then go on live
     std::optional<std::string> finalStatePath;  // write the bodies' state here on exit
     std::optional<std::string> statePath;   // open on the moment saved in this state file
+    std::optional<std::string> worldName;   // an example world's name, or "list"
     bool help = false;
     bool version = false;
 };

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <new>
 
+#include "app/keys.h"
 #include "app/main_dlg.h"
 #include "config/constants.h"
 #include "platform/ui_input.h"
@@ -52,28 +53,44 @@ void CMainDlg::restart(std::uint32_t newSeed) {
     OnPaint();
 }
 
-void CMainDlg::reloadConstants() {
+bool CMainDlg::reloadConstants() {
     // As at start: the defaults, then what the file sets.
     Constants fresh;
     const ConstantsLoad load = readConstantsFile(constantsPath, fresh);
     if (load.outcome != ConstantsLoad::Read) {
         report(*this, "cannot read " + constantsPath + ": " + load.reason + "; the constants and the world are unchanged");
-        return;
+        return false;
     }
     const std::string sizeError = worldSizeError(fresh, constantsPath);
     if (!sizeError.empty()) {
         report(*this, sizeError + "; the constants and the world are unchanged");
-        return;
+        return false;
     }
     for (const std::string& line : constantsNotes(constantsPath, load, fresh)) std::fprintf(stderr, "%s\n", line.c_str());
     panel.pending = fresh;
     restart(seed);
     panel.message = "read " + constantsPath + " again";
+    return true;
+}
+
+void CMainDlg::openExampleWorld(const std::string& path) {
+    const std::string before = constantsPath;
+    const bool wasExample = constantsFromExample;
+    constantsPath = path;
+    constantsFromExample = true;
+    // A world that cannot be read leaves the one running, and the file it came from.
+    if (!reloadConstants()) {
+        constantsPath = before;
+        constantsFromExample = wasExample;
+        return;
+    }
+    panel.message = "opened " + path + "; Save writes consts.ini";
 }
 
 void CMainDlg::saveConstants() {
     std::string error;
-    if (!writeConstantsFile(constantsPath, constants, error)) {
+    const std::string savePath = constantsFromExample ? "consts.ini" : constantsPath;
+    if (!writeConstantsFile(savePath, constants, error)) {
         report(*this, error);
         return;
     }
@@ -82,7 +99,7 @@ void CMainDlg::saveConstants() {
     for (const ConstantKey& key : panelConstants())
         if (isPending(panel, constants, key))
             leftOut += std::string(leftOut.empty() ? "" : ", ") + key.name + " " + formatConstant(panel.pending, key);
-    report(*this, "saved to " + constantsPath +
+    report(*this, "saved to " + savePath +
                       (leftOut.empty() ? "" : "; left out, as they wait for Restart: " + leftOut));
 }
 
@@ -158,6 +175,11 @@ void paintSandboxFrame(CMainDlg& dlg) {
         facts.pace = pace.c_str();
         facts.historyFirst = dlg.history.first();
         facts.historyLast = dlg.history.last();
+        static const std::string keysTitle = "Keys: " + keyNames();
+        static const std::string keys = keyHelp();
+        facts.keysTitle = keysTitle;
+        facts.keys = keys;
+        for (const ExampleWorld& w : dlg.examples) facts.worlds.push_back(w.name + ": " + w.about);
         action = buildPanel(dlg.panel, constants, facts);
         drawUi();
     }
@@ -176,6 +198,9 @@ void paintSandboxFrame(CMainDlg& dlg) {
     if (action == PanelAction::save) dlg.saveConstants();
     if (action == PanelAction::restart) dlg.restart(dlg.seed);
     if (action == PanelAction::seek) dlg.showTimelineTick(dlg.panel.timelineTick);
+    if (action == PanelAction::openWorld && dlg.panel.worldChosen >= 0 &&
+        dlg.panel.worldChosen < static_cast<int>(dlg.examples.size()))
+        dlg.openExampleWorld(dlg.examples[static_cast<std::size_t>(dlg.panel.worldChosen)].path);
 }
 
 void stopPanel(CMainDlg& dlg) {

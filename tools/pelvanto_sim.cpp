@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "config/constants.h"
+#include "config/example_worlds.h"
 #include "config/standard_streams.h"
 #include "replay/replay_file.h"
 #include "replay/state_file.h"
@@ -57,7 +58,7 @@ int main(int argc, char** argv) {
     // A filter's end: `pelvanto-sim | head` ends it quietly.
     prepareStandardStreams(ClosedPipe::AsInherited);
     std::string error;
-    const auto options = parseSimOptions(std::vector<std::string>(argv + 1, argv + argc), error);
+    auto options = parseSimOptions(std::vector<std::string>(argv + 1, argv + argc), error);
     if (!options) return usageError(error);
     if (options->help) {
         std::fputs(simUsage(), stdout);
@@ -66,6 +67,16 @@ int main(int argc, char** argv) {
     if (options->version) {
         std::puts("pelvanto-sim " PELVANTO_VERSION);
         return finishOutput("pelvanto-sim", 0);
+    }
+
+    if (options->worldName) {
+        if (*options->worldName == "list") {
+            std::fputs(exampleWorldList().c_str(), stdout);
+            return finishOutput("pelvanto-sim", 0);
+        }
+        const auto example = findExampleWorld(*options->worldName, error);
+        if (!example) return usageError(error);
+        options->configPath = example->path;
     }
 
     // The run: a recording's, one from a saved state, or the one the options describe.

@@ -47,14 +47,15 @@ bool parseDrawList(const std::string& list, OverlayOptions& options, std::string
 }  // namespace
 
 const char* simUsage() {
-    return "usage: pelvanto-sim [--config FILE] [--seed N] [--ticks N] [--drag INDEX X Y] [--threads N] [--constants]\n"
-           "                    [--png FILE] [--frames DIR] [--series FILE] [--every N] [--draw LIST]\n"
+    return "usage: pelvanto-sim [--config FILE | --world NAME] [--seed N] [--ticks N] [--drag INDEX X Y] [--threads N]\n"
+           "                    [--constants] [--png FILE] [--frames DIR] [--series FILE] [--every N] [--draw LIST]\n"
            "                    [--size WxH] [--quiet] [--help] [--version]\n"
            "       pelvanto-sim --replay FILE [--threads N] [--constants] [--png FILE] [--frames DIR] [--series FILE]\n"
            "                    [--every N] [--draw LIST] [--size WxH]\n"
            "       pelvanto-sim --state FILE [--ticks N] [--drag INDEX X Y] [...]\n"
            "  any of them with --save-state FILE\n"
            "  --config FILE     read constants from FILE instead of consts.ini in the working directory\n"
+           "  --world NAME      read the constants of the example world NAME; --world list lists them\n"
            "  --seed N          seed of the start positions, 0 to 4294967295 (default 1)\n"
            "  --ticks N         number of ticks of 30 substeps to run (default 1)\n"
            "  --drag INDEX X Y  drag body INDEX of the body list towards (X, Y) during every tick\n"
@@ -119,11 +120,15 @@ std::optional<SimOptions> parseSimOptions(const std::vector<std::string>& args, 
             o.printConstants = true;
         } else if (a == "--quiet") {
             o.quiet = true;
-        } else if (a == "--config") {
+        } else if (a == "--config" || a == "--world") {
             if (runOption.empty()) runOption = a;
             if (startOption.empty()) startOption = a;
             if (!need(i, 1)) return std::nullopt;
-            o.configPath = args[++i];
+            (a == "--config" ? o.configPath : o.worldName) = args[++i];
+            if (o.configPath && o.worldName) {
+                error = "--world names the constants; --config cannot go with it";
+                return std::nullopt;
+            }
         } else if (a == "--seed") {
             if (runOption.empty()) runOption = a;
             if (startOption.empty()) startOption = a;

@@ -21,6 +21,7 @@ constexpr int maxPictureSide = 8192;
 
 struct SimOptions {
     std::optional<std::string> configPath;  // unset: consts.ini in the working directory
+    std::optional<std::string> worldName;   // an example world's name, or "list"
     std::uint32_t seed = 1;
     std::uint64_t ticks = 1;
     std::optional<DragRequest> drag;

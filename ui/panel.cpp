@@ -5,9 +5,10 @@
 
 #include <imgui.h>
 
-#include "ui/physics_panel.h"
-
+#include <cstdio>
 #include <string>
+
+#include "ui/physics_panel.h"
 
 namespace pelvanto {
 
@@ -46,30 +47,58 @@ bool showTimeline(PanelModel& model, const PanelFacts& facts) {
     return true;
 }
 
+const ImVec4 waitingColour(1.0f, 0.8f, 0.2f, 1.0f);
+const ImVec4 warningColour(1.0f, 0.55f, 0.3f, 1.0f);
+
+// A meaning in full, wrapped within the panel, in the colour of secondary text.
+void showMeaning(const ConstantKey& constant) {
+    ImGui::PushStyleColor(ImGuiCol_Text, ImGui::GetStyle().Colors[ImGuiCol_TextDisabled]);
+    ImGui::Indent();
+    ImGui::TextWrapped("%s (%s); safe %s", constant.meaning, constant.unit, constant.safeRange);
+    ImGui::Unindent();
+    ImGui::PopStyleColor();
+}
+
 void editConstant(PanelModel& model, Constants& live, std::size_t index) {
     const ConstantKey& constant = panelConstants()[index];
-    double value = 0;
-    constantValue(model.pending, constant.name, value);
-    const bool whole = constant.type == ConstantType::Int;
-    double& typed = model.fields[index];
+    const std::string shown = formatConstant(model.pending, constant);
+    std::string& typed = model.fields[index];
     ImGui::PushID(constant.name);
-    ImGui::SetNextItemWidth(140);
-    // Ten digits show every default as written; a field never edited keeps all 17.
-    ImGui::InputDouble(constant.name, &typed, 0.0, 0.0, whole ? "%.0f" : "%.10g");
+    model.fieldBoxes.resize(panelConstants().size());
+    model.fieldBoxes[index] = ScreenBox{};
+    if (!constant.used) {
+        // Stored and read nowhere: shown as it is, never edited.
+        ImGui::Text("%-11s %s", constant.name, shown.c_str());
+        ImGui::SameLine();
+        ImGui::TextDisabled("(read-only)");
+        showMeaning(constant);
+        ImGui::PopID();
+        return;
+    }
+    char text[64];
+    std::snprintf(text, sizeof text, "%s", typed.c_str());
+    ImGui::SetNextItemWidth(150);
+    ImGui::InputText(constant.name, text, sizeof text,
+                     ImGuiInputTextFlags_AutoSelectAll | ImGuiInputTextFlags_CharsNoBlank);
+    typed = text;
     const ImVec2 min = ImGui::GetItemRectMin();
     const ImVec2 max = ImGui::GetItemRectMax();
-    model.fieldBoxes.resize(panelConstants().size());
-    model.fieldBoxes[index] = ImGui::IsItemVisible() ? ScreenBox{min.x, min.y, max.x, max.y} : ScreenBox{};
-    if (ImGui::IsItemHovered()) ImGui::SetTooltip("%s (%s)\nsafe range: %s", constant.meaning, constant.unit, constant.safeRange);
-    if (ImGui::IsItemDeactivatedAfterEdit() && typed != value) setPanelConstant(model, live, constant.name, typed);
+    if (ImGui::IsItemVisible()) model.fieldBoxes[index] = ScreenBox{min.x, min.y, max.x, max.y};
+    // Taken when the field is left or Enter is pressed, by the grammar of consts.ini.
+    if (ImGui::IsItemDeactivatedAfterEdit() && typed != shown) setPanelConstantText(model, live, constant.name, typed);
     // Outside editing the field shows what was taken, or what stayed after a refusal.
-    if (!ImGui::IsItemActive()) constantValue(model.pending, constant.name, typed);
+    if (!ImGui::IsItemActive()) typed = formatConstant(model.pending, constant);
+    double value = 0;
+    constantValue(model.pending, constant.name, value);
     if (isPending(model, live, constant)) {
         ImGui::SameLine();
-        ImGui::TextColored(ImVec4(1.0f, 0.8f, 0.2f, 1.0f), "waits for Restart");
+        ImGui::TextColored(waitingColour, "waits for Restart");
     }
-    // One line a meaning keeps every row the same height; the tooltip shows all of it.
-    ImGui::TextDisabled("  %s (%s)", constant.meaning, constant.unit);
+    if (!isSafeValue(constant, value)) {
+        ImGui::SameLine();
+        ImGui::TextColored(warningColour, "outside the safe range");
+    }
+    showMeaning(constant);
     ImGui::PopID();
 }
 
@@ -89,29 +118,50 @@ void destroyUiContext() { ImGui::DestroyContext(); }
 PanelAction buildPanel(PanelModel& model, Constants& live, const PanelFacts& facts) {
     PanelAction action = PanelAction::none;
     ImGui::NewFrame();
-    ImGui::SetNextWindowPos(ImVec2(8, 8), ImGuiCond_FirstUseEver);
-    ImGui::SetNextWindowSize(ImVec2(460, 420), ImGuiCond_FirstUseEver);
+    // At the top right, clear of the start square on the left; the user may move and resize
+    // it, and nothing of that is kept.
+    const ImVec2 display = ImGui::GetIO().DisplaySize;
+    const float width = display.x * 0.45f < 380 ? display.x * 0.45f : 380;
+    const float height = display.y * 0.75f < 560 ? display.y * 0.75f : 560;
+    ImGui::SetNextWindowPos(ImVec2(display.x - width - 8, 8), ImGuiCond_FirstUseEver);
+    ImGui::SetNextWindowSize(ImVec2(width, height), ImGuiCond_FirstUseEver);
     // The world stays visible under the panel.
     ImGui::SetNextWindowBgAlpha(0.8f);
     ImGui::Begin("Sandbox (F1 hides)");
+    if (!facts.keys.empty() && ImGui::CollapsingHeader(facts.keysTitle.c_str())) {
+        ImGui::TextUnformatted(facts.keys.c_str());
+    }
     showFigures(model, facts);
     ImGui::Checkbox("fit the box in the window", &model.fitBox);
     if (ImGui::Button("Restart (R)")) action = PanelAction::restart;
     ImGui::SameLine();
     if (ImGui::Button("Save")) action = PanelAction::save;
-    // On the buttons' line, so that the constants below stay where they were.
     ImGui::SameLine();
+    if (ImGui::Button("Defaults")) setPanelDefaults(model, live);
     if (showTimeline(model, facts)) action = PanelAction::seek;
-    if (!model.message.empty()) ImGui::TextWrapped("%s", model.message.c_str());
+    if (!facts.worlds.empty()) {
+        const char* shown = model.worldChosen >= 0 && model.worldChosen < static_cast<int>(facts.worlds.size())
+                                ? facts.worlds[static_cast<std::size_t>(model.worldChosen)].c_str()
+                                : "(open an example world)";
+        if (ImGui::BeginCombo("world", shown)) {
+            for (std::size_t i = 0; i < facts.worlds.size(); ++i)
+                if (ImGui::Selectable(facts.worlds[i].c_str(), static_cast<int>(i) == model.worldChosen)) {
+                    model.worldChosen = static_cast<int>(i);
+                    action = PanelAction::openWorld;
+                }
+            ImGui::EndCombo();
+        }
+    }
+    // Messages keep one place of two lines, so that nothing below moves when one comes.
+    const float messageHeight = 2 * ImGui::GetTextLineHeightWithSpacing();
+    if (ImGui::BeginChild("message", ImVec2(0, messageHeight))) ImGui::TextWrapped("%s", model.message.c_str());
+    ImGui::EndChild();
     if (facts.physics) showPhysics(*facts.physics);
     ImGui::Separator();
     if (ImGui::BeginChild("constants")) {
         if (model.fields.size() != panelConstants().size()) {
             model.fields.clear();
-            for (const ConstantKey& c : panelConstants()) {
-                model.fields.push_back(0);
-                constantValue(model.pending, c.name, model.fields.back());
-            }
+            for (const ConstantKey& c : panelConstants()) model.fields.push_back(formatConstant(model.pending, c));
         }
         for (std::size_t i = 0; i < panelConstants().size(); ++i) editConstant(model, live, i);
     }

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "ui/panel_model.h"
 #include "ui/physics_view.h"
@@ -19,15 +20,18 @@ struct PanelFacts {
     bool paused = false;
     int stepThreads = 0;  // 0: picked by the world's size
     std::string replay;   // "replay, tick T of END" while a replay runs
-    std::string keys;     // the window's keys, one short line
+    std::string keysTitle;  // the header over the keys: their names
+    std::string keys;       // a line a key: its name and what it does
+    std::vector<std::string> worlds;  // the example worlds' names and what each is
     const PhysicsView* physics = nullptr;  // the physics section, when it is shown
     const char* pace = "1x";
     std::uint64_t historyFirst = 0;  // the ticks the timeline reaches
     std::uint64_t historyLast = 0;
 };
 
-// What a button of the panel asks the window to do; seek: show model.timelineTick, paused.
-enum class PanelAction { none, save, restart, seek };
+// What a button of the panel asks the window to do; seek: show model.timelineTick, paused;
+// openWorld: the example world model.worldChosen.
+enum class PanelAction { none, save, restart, seek, openWorld };
 
 // Makes the UI's context: no settings file, no log file, the dark style.
 void createUiContext();

@@ -74,6 +74,33 @@ bool setPanelConstant(PanelModel& model, Constants& live, const char* name, doub
     return true;
 }
 
+bool setPanelConstantText(PanelModel& model, Constants& live, const char* name, const std::string& text) {
+    Constants read = model.pending;
+    double value = 0;
+    if (!readConstantValue(name, text, read) || !constantValue(read, name, value)) {
+        const ConstantKey* key = findConstantKey(name);
+        const bool whole = key && key->type == ConstantType::Int;
+        model.message = std::string(name) + " '" + text + "' is not " + (whole ? "a whole number" : "a number") +
+                        " as consts.ini writes one; nothing changed";
+        return false;
+    }
+    return setPanelConstant(model, live, name, value);
+}
+
+void setPanelDefaults(PanelModel& model, Constants& live) {
+    const Constants defaults;
+    bool waiting = false;
+    for (const ConstantKey& key : panelConstants()) {
+        double value = 0;
+        constantValue(defaults, key.name, value);
+        setConstantValue(model.pending, key.name, value);
+        if (!key.atBuild) setConstantValue(live, key.name, value);
+        waiting = waiting || isPending(model, live, key);
+    }
+    model.message = waiting ? "the built-in values are in place; the sizes wait for Restart"
+                            : "the built-in values are in place";
+}
+
 bool isPending(const PanelModel& model, const Constants& live, const ConstantKey& constant) {
     double shown = 0;
     double running = 0;

@@ -48,10 +48,11 @@ struct PanelModel {
     // The values the panel shows: the running ones, and those waiting for a restart.
     Constants pending;
     bool fitBox = false;      // scale a box larger than the window down to fit
+    int worldChosen = -1;     // the example world picked from the list, by PanelFacts::worlds
     std::string message;      // the last refusal or report, shown until the next one
     RecentTimes times;
-    // The numbers in the panel's fields, by panelConstants() order, while they are typed.
-    std::vector<double> fields;
+    // The text in the panel's fields, by panelConstants() order, while it is typed.
+    std::vector<std::string> fields;
     // Where each field was drawn in the last frame, in window pixels from the top left, by
     // panelConstants() order, or an empty box for one scrolled out of view: for scripts that
     // click into a field.
@@ -66,6 +67,14 @@ struct PanelModel {
 // one fixed at build. A value that would break the world is refused: false, `model.message`
 // says why, and nothing changes.
 bool setPanelConstant(PanelModel& model, Constants& live, const char* name, double value);
+
+// setPanelConstant with `text` read by the rules of consts.ini, the whole text one number;
+// other text is refused with a message and changes nothing.
+bool setPanelConstantText(PanelModel& model, Constants& live, const char* name, const std::string& text);
+
+// Every field back to the built-in value: the coefficients at once, the sizes waiting for a
+// restart where they differ from the world's.
+void setPanelDefaults(PanelModel& model, Constants& live);
 
 // Whether the constant's shown value waits for a restart to take effect.
 bool isPending(const PanelModel& model, const Constants& live, const ConstantKey& constant);

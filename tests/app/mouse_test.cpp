@@ -1,4 +1,5 @@
-// Picking: first body in order whose centre is nearer than the running radius.
+// Picking as a press does it: the first body in order whose centre is nearer than the running
+// radius, the chains before the balls.
 
 #include <gtest/gtest.h>
 
@@ -10,13 +11,6 @@
 
 namespace pelvanto {
 namespace {
-
-// Picks with the main window's rule: chains in order, then the balls, each from radius 10.
-Body* pick(std::vector<Chain>& chains, std::vector<Body>& balls, const Vector3& p) {
-    for (Chain& chain : chains)
-        if (Body* b = pickNode(chain, p, pickRadius)) return b;
-    return pickBall(balls, p, pickRadius);
-}
 
 TEST(Pick, FirstBodyInOrderWithinTheLargestRadiusMetSoFar) {
     struct Row {
@@ -48,13 +42,14 @@ TEST(Pick, FirstBodyInOrderWithinTheLargestRadiusMetSoFar) {
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
-        std::vector<Chain> chains;
-        for (const auto& nodes : row.chains) chains.emplace_back(nodes.begin(), nodes.end());
-        std::vector<Body> balls = row.balls;
+        World world;
+        for (const auto& nodes : row.chains) world.chains.emplace_back(nodes.begin(), nodes.end());
+        world.balls = row.balls;
         Body* expected = nullptr;
-        if (row.chain == -1) expected = &balls[row.index];
-        if (row.chain >= 0) expected = &*std::next(chains[row.chain].begin(), row.index);
-        EXPECT_EQ(pick(chains, balls, row.point), expected);
+        if (row.chain == -1) expected = &world.balls[row.index];
+        if (row.chain >= 0) expected = &*std::next(world.chains[row.chain].begin(), row.index);
+        // What the press handler picks.
+        EXPECT_EQ(pickBody(world, row.point), expected);
     }
 }
 

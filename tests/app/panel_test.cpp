@@ -2,7 +2,11 @@
 // text put into the window system's queue faster than frames are drawn, and what the world
 // then runs with.
 
+#include <GL/gl.h>
+
 #include <cmath>
+#include <cstdint>
+#include <string_view>
 #include <string>
 #include <vector>
 
@@ -88,6 +92,47 @@ TEST_F(ShellTest, AValueTypedFasterThanFramesIsTakenAndEnterAndEscNeverEndThePro
     EXPECT_EQ(stage, 4);
     EXPECT_EQ(taken, 14) << "the value typed into " << (typedInto ? typedInto : "no field")
                          << " was not taken, or keys were lost on the way";
+}
+
+TEST_F(ShellTest, ThePanelOpensClearOfTheStartSquare) {
+    writeConstants("_cnt_pel 1 _cnt_nodes 3 _cnt_balls 1");
+    ScriptedDlg dlg;
+    bool shotDue = false;
+    std::vector<std::uint8_t> shot;
+    std::vector<std::vector<std::uint8_t>> frames;
+    int clientHeight = 0;
+    // The frame the window presents, read from its back buffer just before the swap.
+    platform::setTraceHook([&](std::string_view line) {
+        if (line != "swapBuffers" || !shotDue) return;
+        shotDue = false;
+        const platform::Rect client = platform::clientRect(dlg.window());
+        clientHeight = client.height();
+        shot.assign(std::size_t(client.width()) * std::size_t(client.height()) * 4, 0);
+        glReadBuffer(GL_BACK);
+        glPixelStorei(GL_PACK_ALIGNMENT, 1);
+        glReadPixels(0, 0, client.width(), client.height(), GL_RGBA, GL_UNSIGNED_BYTE, shot.data());
+        frames.push_back(shot);
+    });
+    dlg.after = [&](ScriptedDlg& d, platform::Message& m) {
+        if (m.type != MessageType::Timer || d.ticks != 2) return;
+        d.paused = true;
+        shotDue = true;
+        d.OnPaint();
+        shotDue = true;
+        d.showPanel(true);
+        d.EndDialog(-3);
+    };
+    dlg.DoModal();
+    ASSERT_EQ(frames.size(), 2u);
+    EXPECT_NE(frames[0], frames[1]) << "the panel did not show";
+    // The square the bodies start in, 100 to 120 by 200 to 220 in box pixels, with a margin;
+    // rows of the read-back run from the bottom, as box y does.
+    const std::size_t width = frames[0].size() / 4 / std::size_t(clientHeight);
+    for (std::size_t y = 190; y <= 230; ++y)
+        for (std::size_t x = 90; x <= 130; ++x)
+            for (std::size_t c = 0; c < 4; ++c)
+                ASSERT_EQ(frames[0][(y * width + x) * 4 + c], frames[1][(y * width + x) * 4 + c])
+                    << "the panel covers the start square at " << x << ", " << y;
 }
 
 }  // namespace

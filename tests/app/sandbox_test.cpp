@@ -6,10 +6,13 @@
 
 #include <cmath>
 #include <cstdio>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 
 #include "app/options.h"
+#include "config/example_worlds.h"
 #include "render/scene.h"
 #include "tests/app/scripted_dialog.h"
 #include "ui/panel_model.h"
@@ -22,6 +25,11 @@ using platform::MessageType;
 SDL_Event shifted(SDL_Event e) {
     e.key.keysym.mod = KMOD_LSHIFT;
     return e;
+}
+
+std::string fileText(const std::string& path) {
+    std::ifstream in(path);
+    return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
 bool isKey(const platform::Message& m, unsigned key) { return m.type == MessageType::KeyDown && m.key.key == key; }
@@ -237,6 +245,34 @@ TEST_F(SandboxTest, SaveWritesWhatTheRunnerReadsBackAsTheConstantsInForce) {
     EXPECT_EQ(printed, inForce);
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder / "sub"), std::filesystem::directory_iterator()), 1)
         << "a temporary file was left";
+}
+
+TEST_F(SandboxTest, AnExampleWorldRunsAsReadAndSaveNeverWritesIt) {
+    std::string error;
+    const auto rings = findExampleWorld("rings", error);
+    const auto chains = findExampleWorld("chains", error);
+    ASSERT_TRUE(rings && chains) << error;
+    const std::string ringsText = fileText(rings->path);
+    appOptions.worldName = "rings";
+    appOptions.configPath = rings->path;
+    ScriptedDlg dlg;
+    std::size_t ringBodies = 0;
+    dlg.after = [&](ScriptedDlg& d, platform::Message& m) {
+        if (m.type != MessageType::Timer || d.ticks != 2) return;
+        ringBodies = d.world.bodies.size();
+        ASSERT_TRUE(setPanelConstant(d.panel, constants, "_kV", 0.25));
+        d.saveConstants();
+        d.openExampleWorld(chains->path);
+        d.EndDialog(platform::commandOk);
+    };
+    EXPECT_EQ(dlg.DoModal(), 1);
+    EXPECT_EQ(ringBodies, 6u * 24 + 3);
+    EXPECT_EQ(dlg.world.bodies.size(), 50u * 20 + 10) << "the world chosen from the list is not running";
+    EXPECT_EQ(fileText(rings->path), ringsText) << "Save wrote into the example world";
+    Constants saved;
+    ASSERT_EQ(readConstantsFile((folder / "consts.ini").string(), saved).outcome, ConstantsLoad::Read);
+    EXPECT_EQ(saved._kV, 0.25);
+    EXPECT_EQ(saved._cnt_pel, 6);
 }
 
 TEST_F(SandboxTest, AFittedBoxIsScaledDownWithItsAspectAndTheMouseFollowsTheScale) {

@@ -30,6 +30,9 @@ rows=(
   "2|err|pelvanto: --seed 12x is not a number from 0 to 4294967295|--seed 12x"
   "2|err|pelvanto: --seed  is not a number from 0 to 4294967295|--seed="
   "2|err|pelvanto: unknown option --bogus|--help --bogus"
+  "0|out|example worlds in |--world list"
+  "2|err|pelvanto: --world nowhere is no example world; there are ball-pit|--world nowhere"
+  "2|err|pelvanto: --world names the constants; --config cannot go with it|--world rings --config c.ini"
   "1|err|pelvanto: cannot open the main window|--seed 4294967295 --config none.ini"
 )
 for row in "${rows[@]}"; do

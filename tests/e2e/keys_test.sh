@@ -64,7 +64,9 @@ key F1
 shot nopanel
 same restart2 nopanel "a second F1 did not hide the panel"
 
-# The bodies of tick 0 lie under the panel: a press there is the panel's, not a drag.
+# The panel opens clear of the start square; moved over it by its title bar (its figures
+# over the square, no field), a press on the bodies of tick 0 under it is the panel's, not a
+# drag.
 drag_then_step() {  # a press on the start square, a move far away, one tick, the release
   xdotool mousemove --window "$wid" 110 382; sleep 0.3
   xdotool mousedown 1; sleep 0.2
@@ -75,6 +77,11 @@ drag_then_step() {  # a press on the start square, a move far away, one tick, th
 key r; key n
 shot untouched
 key r; key F1
+xdotool mousemove --window "$wid" 494 16; sleep 0.2
+xdotool mousedown 1; sleep 0.2
+xdotool mousemove --window "$wid" 300 160; sleep 0.1
+xdotool mousemove --window "$wid" 120 308; sleep 0.2
+xdotool mouseup 1; sleep 0.3
 drag_then_step
 key F1
 shot overpanel

@@ -3,7 +3,8 @@
 # was laid out: every file in its place and nothing outside the prefix, the menu entry and
 # the AppStream metadata accepted by their validators with no remark, the manual pages
 # without a warning, each icon of its size, the example consts.ini giving exactly the
-# built-in defaults, and --version on the installed programs.
+# built-in defaults, the example worlds found beside the programs, and --version on the
+# installed programs.
 # Usage: install_test.sh BUILD_DIR VERSION
 set -uo pipefail
 build=$(realpath "$1")
@@ -25,6 +26,8 @@ sizes="16 32 48 128 256"
 expected="bin/pelvanto bin/pelvanto-sim share/applications/$id.desktop share/metainfo/$id.metainfo.xml
   share/man/man6/pelvanto.6 share/man/man6/pelvanto-sim.6 share/doc/pelvanto/README.md
   share/doc/pelvanto/LICENSE share/doc/pelvanto/consts.ini share/doc/pelvanto/consts.md"
+worlds="default rings chains ball-pit rope soft-pile"
+for w in $worlds; do expected+=" share/pelvanto/worlds/$w.ini"; done
 for s in $sizes; do expected+=" share/icons/hicolor/${s}x$s/apps/pelvanto.png"; done
 for f in $expected; do [ -f "$tree/$f" ] || fail "not installed: $f"; done
 extra=$(cd "$tree" && find . -type f | sed 's|^\./||' | grep -vxF -f <(tr -s ' \n' '\n' <<<"$expected") || true)
@@ -63,6 +66,16 @@ cmp -s "$work/defaults.txt" "$work/example.txt" ||
   fail "the example consts.ini does not give the defaults: $(diff "$work/defaults.txt" "$work/example.txt")"
 for key in $(awk '$1 != "nodeMass" { print $1 }' "$work/defaults.txt"); do
   grep -q "^$key " "$tree/share/doc/pelvanto/consts.ini" || fail "the example consts.ini does not name $key"
+done
+
+# The installed runner finds the worlds installed beside it, and each reads without a remark.
+list=$("$sim" --world list 2>&1)
+[ "$(head -n 1 <<<"$list")" = "example worlds in $tree/share/pelvanto/worlds:" ] ||
+  fail "--world list does not look beside the program: $(head -n 1 <<<"$list")"
+for w in $worlds; do
+  grep -q "^  $w " <<<"$list" || fail "--world list does not list $w"
+  out=$( (cd "$work" && "$sim" --world "$w" --constants) 2>&1 >/dev/null)
+  [ -z "$out" ] || fail "--world $w: $out"
 done
 
 for program in pelvanto pelvanto-sim; do

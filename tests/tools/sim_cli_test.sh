@@ -31,6 +31,14 @@ expect_status "constants" 0 --constants
 grep -qx "nodeMass 4" out || fail "constants: no 'nodeMass 4'"
 grep -qx "_kV2 0.99999" out || fail "constants: _kV2 not printed in the fewest digits that read back"
 
+expect_status "world list" 0 --world list
+[ "$(grep -c '^  ' out)" -eq 6 ] || fail "world list: $(cat out)"
+expect_status "an example world" 0 --world rings --constants
+grep -qx "_pel_circle 1" out || fail "an example world: rings are not rings ($(cat out))"
+expect_status "no such world" 2 --world nowhere
+grep -q "no example world; there are ball-pit" err || fail "no such world: $(cat err)"
+[ -s out ] && fail "no such world: printed on standard output"
+
 expect_status "quiet" 0 --ticks 3 --quiet --save-state quiet.state
 [ -s out ] && fail "quiet: printed the state"
 [ -s quiet.state ] || fail "quiet: --save-state wrote nothing beside it"
@@ -67,6 +75,8 @@ drag target not a number|--drag 3 1e999 0
 drag index out of range|--drag 42 0 0
 threads not a number|--threads many
 threads too many|--threads 257
+world with a config file|--world rings --config grid.ini
+world with a replay|--world rings --replay run.replay
 missing config file|--config does-not-exist.ini
 CASES
 grep -q 'does-not-exist.ini' err || fail "missing config file: message does not name the file"

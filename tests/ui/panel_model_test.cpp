@@ -133,6 +133,56 @@ TEST_F(PanelModelTest, CoefficientsChangeTheNextStepAndBuildSizesWaitForARestart
     EXPECT_TRUE(model.message.empty());
 }
 
+TEST_F(PanelModelTest, TypedTextIsReadAsConstsIniReadsANumberAndNothingElse) {
+    struct Row {
+        const char* name;
+        const char* text;
+        bool taken;
+        double value;  // the pending value after the row
+    };
+    const Row rows[] = {
+        {"_kV", "0.5", true, 0.5},
+        {"_kV", "1e-3", true, 0.001},
+        {"_kV", "-.25", true, -0.25},        // no sense as a damping, but a number: taken, with a warning
+        {"_kV", "0,5", false, 0},            // the decimal point is a point whatever the locale
+        {"_kV", "0.5x", false, 0},           // the whole text is one number
+        {"_kV", "", false, 0},
+        {"_kV", "nan", false, 0},
+        {"_cnt_balls", "7", true, 7},
+        {"_cnt_balls", "7.5", false, 2},     // a count is a whole number
+        {"_cnt_balls", "1e2", false, 2},     // written as consts.ini writes a count
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(std::string(row.name) + " '" + row.text + "'");
+        constants = Constants{};
+        PanelModel model;
+        model.pending = constants;
+        EXPECT_EQ(setPanelConstantText(model, constants, row.name, row.text), row.taken) << model.message;
+        double value = -1;
+        constantValue(model.pending, row.name, value);
+        EXPECT_EQ(value, row.value);
+        if (!row.taken) {
+            EXPECT_NE(model.message.find("nothing changed"), std::string::npos) << model.message;
+        }
+    }
+}
+
+TEST_F(PanelModelTest, DefaultsBringEveryValueBackAndTheSizesWaitForARestart) {
+    constants._cnt_balls = 5;
+    constants._kG = 300;
+    PanelModel model;
+    model.pending = constants;
+    ASSERT_TRUE(setPanelConstant(model, constants, "_kV", 0.5));
+    ASSERT_TRUE(setPanelConstant(model, constants, "_RB", 9));
+    setPanelDefaults(model, constants);
+    EXPECT_TRUE(sameConstants(model.pending, Constants{}));
+    EXPECT_EQ(constants._kV, 0) << "a coefficient comes back at once";
+    EXPECT_EQ(constants._kG, 100);
+    EXPECT_EQ(constants._cnt_balls, 5) << "a size waits for a restart";
+    EXPECT_EQ(constants._RB, 15) << "never taken, so the world's own";
+    EXPECT_NE(model.message.find("wait for Restart"), std::string::npos) << model.message;
+}
+
 TEST_F(PanelModelTest, FiguresCoverTheLastWholeSecond) {
     RecentTimes t;
     // Second one: 3 ticks and 2 frames; the sample at 1.2 s opens the second after it.
