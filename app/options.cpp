@@ -10,8 +10,8 @@ namespace pelvanto {
 AppOptions appOptions;
 
 const char* appUsage() {
-    return "usage: pelvanto [--config FILE | --world NAME] [--seed N] [--record FILE] [--replay FILE]\n"
-           "                [--final-state FILE] [--help] [--version]\n"
+    return "usage: pelvanto [--config FILE] [--seed N] [--record FILE] [--replay FILE] [--final-state FILE]\n"
+           "                [--world NAME] [--help] [--version]\n"
            "       pelvanto --state FILE [--final-state FILE]\n"
            "  --config FILE       read constants from FILE instead of consts.ini in the working directory\n"
            "  --world NAME        read the constants of the example world NAME; --world list lists them\n"
