@@ -3,8 +3,9 @@
 # was laid out: every file in its place and nothing outside the prefix, the menu entry and
 # the AppStream metadata accepted by their validators with no remark, the manual pages
 # without a warning, each icon of its size, the example consts.ini giving exactly the
-# built-in defaults, the example worlds found beside the programs, and --version on the
-# installed programs.
+# built-in defaults, the example worlds found beside the programs, the user's guide as the
+# README with every link it has reaching an installed file, and --version on the installed
+# programs.
 # Usage: install_test.sh BUILD_DIR VERSION
 set -uo pipefail
 build=$(realpath "$1")
@@ -27,7 +28,10 @@ expected="bin/pelvanto bin/pelvanto-sim share/applications/$id.desktop share/met
   share/man/man6/pelvanto.6 share/man/man6/pelvanto-sim.6 share/doc/pelvanto/README.md
   share/doc/pelvanto/LICENSE share/doc/pelvanto/consts.ini share/doc/pelvanto/consts.md"
 worlds="default rings chains ball-pit rope soft-pile"
-for w in $worlds; do expected+=" share/pelvanto/worlds/$w.ini"; done
+for w in $worlds; do expected+=" share/pelvanto/worlds/$w.ini share/doc/pelvanto/worlds/$w.png"; done
+for f in screenshot.png sandbox.png physics.png energies.png replay.png example.replay; do
+  expected+=" share/doc/pelvanto/$f"
+done
 for s in $sizes; do expected+=" share/icons/hicolor/${s}x$s/apps/pelvanto.png"; done
 for f in $expected; do [ -f "$tree/$f" ] || fail "not installed: $f"; done
 extra=$(cd "$tree" && find . -type f | sed 's|^\./||' | grep -vxF -f <(tr -s ' \n' '\n' <<<"$expected") || true)
@@ -66,6 +70,13 @@ cmp -s "$work/defaults.txt" "$work/example.txt" ||
   fail "the example consts.ini does not give the defaults: $(diff "$work/defaults.txt" "$work/example.txt")"
 for key in $(awk '$1 != "nodeMass" { print $1 }' "$work/defaults.txt"); do
   grep -q "^$key " "$tree/share/doc/pelvanto/consts.ini" || fail "the example consts.ini does not name $key"
+done
+
+# The installed README is the user's guide, and every link in it reaches a file installed.
+readme=$tree/share/doc/pelvanto/README.md
+head -n 1 "$readme" | grep -q "user's guide" || fail "the installed README is not the user's guide: $(head -n 1 "$readme")"
+for link in $(grep -o '](\([^)]*\))' "$readme" | sed 's/^](//; s/)$//' | grep -v '://' | sort -u); do
+  [ -e "$tree/share/doc/pelvanto/$link" ] || fail "the installed README links to $link, which is not installed"
 done
 
 # The installed runner finds the worlds installed beside it, and each reads without a remark.
