@@ -179,6 +179,9 @@ public:
     double tickStart = 0;    // seconds on the steady clock
     double tickSeconds = 0;  // spent in its substeps so far
     std::vector<PointerEvent> heldPointer;  // the mouse during a slow-motion tick
+    // The held body was taken by the run shown (a saved state, a tick of the history), not by
+    // a press in this window: it follows the mouse only while the button is down.
+    bool heldByRun = false;
 };
 
 }  // namespace pelvanto

@@ -85,15 +85,19 @@ void CMainDlg::actOnPointer(const PointerEvent& e) {
             // first, so at most one body is ever marked dragged; a press on no body only lets go.
             tape.apply(world, picked ? ReplayEvent{0, ReplayEventKind::Press, bodyIndex(world, picked), p.x, p.y}
                                      : ReplayEvent{0, ReplayEventKind::Release});
+            heldByRun = false;
             return;
         }
         case ReplayEventKind::Release:
             if (world.dragged) goOnFromShownTick();
             tape.apply(world, ReplayEvent{0, ReplayEventKind::Release});
+            heldByRun = false;
             return;
         case ReplayEventKind::Move:
             // In the history a body held by the run's own drag follows only a button held down now.
-            if (inHistory && (!(e.flags & platform::mkLButton) || !world.dragged)) return;
+            // A body the run held (on a tick of its history, or in a saved state) follows only
+            // a button held down now; one this window's press took follows as it always did.
+            if ((inHistory || heldByRun) && (!(e.flags & platform::mkLButton) || !world.dragged)) return;
             if (inHistory) goOnFromShownTick();
             tape.apply(world, ReplayEvent{0, ReplayEventKind::Move, 0, p.x, p.y});
             return;

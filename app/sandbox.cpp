@@ -37,6 +37,7 @@ void CMainDlg::buildWorld(std::uint32_t newSeed) {
     tick = 0;
     substepsDone = 0;
     heldPointer.clear();
+    heldByRun = false;
     blowUpWatch = BlowUpWatch{};
     beginHistory();
     physics.restart();

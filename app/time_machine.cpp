@@ -25,6 +25,7 @@ bool CMainDlg::startFromState() {
     panel.pending = constants;
     buildWorld(state->seed);
     restoreState(world, *state);
+    heldByRun = world.dragged != nullptr;
     tick = state->tick;
     beginHistory();
     return true;
@@ -47,6 +48,7 @@ void CMainDlg::seekTick(std::uint64_t to) {
     if (!historyHolds() || to == tick) return;
     if (history.seek(world, tick, to)) {
         tick = to;
+        heldByRun = world.dragged != nullptr;
         // Trails and counted work follow the run's own motion, from the tick reached on.
         physics.restart();
     }

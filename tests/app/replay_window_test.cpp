@@ -278,17 +278,20 @@ TEST_F(ReplayWindowTest, ARecordingWriteThatFailsMidRunEndsTheProgramWithStatus1
 }
 
 // Each ends the program before its first tick with status 2 and leaves the replay file whole.
-TEST_F(ReplayWindowTest, BrokenReplayOrUnwritableRecordEndsTheProgramWithStatus2) {
+TEST_F(ReplayWindowTest, BrokenReplayOrStateOrUnwritableRecordEndsTheProgramWithStatus2) {
     const std::string good = "pelvanto-replay 1\nseed 4\nat 0 release\nend 1\n";
     struct Case {
         const char* name;
         std::string replay;  // the text of run.replay, or empty for no --replay
         const char* record;  // --record, or null
+        const char* state = nullptr;  // the text of run.state, "" for a folder, null for no --state
     };
     const Case cases[] = {
         {"unknown event", "pelvanto-replay 1\nseed 4\nat 0 jump\nend 1\n", nullptr},
         {"record into a missing folder", "", "no/such/folder/run.replay"},
         {"record over the replay", good, "./run.replay"},
+        {"a state file cut short", "", nullptr, "pelvanto-state 1\nseed 4\ntick 3\nmouse none\nbodies 42\n0 1 2\n"},
+        {"a state file that is a folder", "", nullptr, ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -298,6 +301,11 @@ TEST_F(ReplayWindowTest, BrokenReplayOrUnwritableRecordEndsTheProgramWithStatus2
             appOptions.replayPath = "run.replay";
         }
         if (c.record) appOptions.recordPath = c.record;
+        if (c.state) {
+            if (*c.state) std::ofstream("run.state") << c.state;
+            else std::filesystem::create_directory("state.d");
+            appOptions.statePath = *c.state ? "run.state" : "state.d";
+        }
         ScriptedDlg dlg;
         dlg.DoModal();
         EXPECT_EQ(dlg.exitStatus, 2);

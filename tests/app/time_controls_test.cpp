@@ -5,9 +5,12 @@
 
 #include <cmath>
 #include <cstring>
+#include <fstream>
 #include <vector>
 
 #include "app/options.h"
+#include "replay/replay_file.h"
+#include "replay/state_file.h"
 #include "replay/world_state.h"
 #include "tests/app/scripted_dialog.h"
 
@@ -163,6 +166,85 @@ TEST_F(TimeControlsTest, TheTimelineDraggedToItsStartPausesOnTheRunsTick) {
     EXPECT_LT(dlg.tick, 3u) << "the timeline's start did not show the history's first ticks";
     EXPECT_GE(historyEnd, 40u) << "the run's later ticks left the history";
     EXPECT_TRUE(same(stateOf(dlg.world), plainRun(8, dlg.tick)));
+}
+
+// Paused in a replay, back into it and resumed there: the replay takes its events up again
+// from that tick (the press after it acts once more) and ends where a plain replay does.
+TEST_F(TimeControlsTest, AReplayResumedFromAnEarlierTickTakesItsEventsUpAgain) {
+    std::ofstream(folder / "run.replay") << "pelvanto-replay 1\nseed 6\n_cnt_pel 1\n_cnt_nodes 6\n_cnt_balls 2\n"
+                                            "at 0 press 7 400 300\nat 25 release\nat 30 press 2 100 450\nend 50\n";
+    appOptions.replayPath = (folder / "run.replay").string();
+    ScriptedDlg dlg;
+    int stage = 0;
+    WorldState atEnd;
+    dlg.after = [&](ScriptedDlg& d, platform::Message& m) {
+        if (m.type != MessageType::Timer && m.type != MessageType::KeyDown) return;
+        if (stage == 0 && d.tick == 35) {
+            d.push(keyDown(d.sdlId(), SDLK_SPACE));
+            for (int i = 0; i < 10; ++i) d.push(keyDown(d.sdlId(), SDLK_LEFT));
+            d.push(keyDown(d.sdlId(), SDLK_SPACE));
+            stage = 1;
+        } else if (stage == 1 && !d.paused && d.tick == 25) {
+            stage = 2;
+        } else if (stage == 2 && d.tick == 50) {
+            atEnd = stateOf(d.world);
+            d.EndDialog(platform::commandOk);
+        }
+    };
+    EXPECT_EQ(dlg.DoModal(), 1);
+    ASSERT_EQ(stage, 2) << "the window did not go back to tick 25 and on";
+    std::string error;
+    const auto run = readReplayFile((folder / "run.replay").string(), error);
+    ASSERT_TRUE(run) << error;
+    constants = run->constants;
+    World plain;
+    plain.build(run->seed);
+    std::size_t next = applyEventsAt(plain, run->events, 0, 0);
+    for (std::uint64_t t = 1; t <= run->endTick; ++t) {
+        plain.step();
+        next = applyEventsAt(plain, run->events, next, t);
+    }
+    EXPECT_TRUE(same(atEnd, stateOf(plain)));
+}
+
+// Opened on a saved moment with a body held, the window runs on to the ticks of the run it
+// was saved from; F6 there saves pelvanto-SEED-TICK.state, and again with -1, never over it.
+TEST_F(TimeControlsTest, OpenedOnASavedStateItRunsOnAsTheRunAndF6NamesTheTickShown) {
+    writeConstants("_cnt_pel 3");  // not read: the state brings its own constants
+    constants._cnt_pel = 1;
+    constants._cnt_balls = 3;
+    World original;
+    original.build(4);
+    applyReplayEvent(original, {0, ReplayEventKind::Press, 2, 500, 400});
+    for (int t = 0; t < 30; ++t) original.step();
+    std::ofstream(folder / "at30.state") << stateFileText(captureState(original, 4, constants, 30));
+    const Constants saved = constants;
+    constants = Constants{};
+    appOptions.statePath = (folder / "at30.state").string();
+    ScriptedDlg dlg;
+    int stage = 0;
+    WorldState at40;
+    dlg.after = [&](ScriptedDlg& d, platform::Message& m) {
+        if (stage == 0 && m.type == MessageType::Timer && d.tick == 40) {
+            at40 = stateOf(d.world);
+            d.push(keyDown(d.sdlId(), SDLK_SPACE));
+            d.push(keyDown(d.sdlId(), SDLK_F6));
+            d.push(keyDown(d.sdlId(), SDLK_F6));
+            stage = 1;
+        } else if (stage == 1 && m.type == MessageType::KeyDown && std::filesystem::exists(folder / "pelvanto-4-40-1.state")) {
+            d.EndDialog(platform::commandOk);
+        }
+    };
+    EXPECT_EQ(dlg.DoModal(), 1);
+    constants = saved;
+    for (int t = 30; t < 40; ++t) original.step();
+    EXPECT_TRUE(same(at40, stateOf(original)));
+    std::string error;
+    const auto f6 = readStateFile((folder / "pelvanto-4-40.state").string(), error);
+    ASSERT_TRUE(f6) << error;
+    EXPECT_EQ(f6->tick, 40u);
+    EXPECT_TRUE(f6->held);
+    EXPECT_EQ(stateFileText(*f6), stateFileText(captureState(original, 4, saved, 40)));
 }
 
 }  // namespace

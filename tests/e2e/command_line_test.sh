@@ -33,6 +33,9 @@ rows=(
   "0|out|example worlds in |--world list"
   "2|err|pelvanto: --world nowhere is no example world; there are ball-pit|--world nowhere"
   "2|err|pelvanto: --world names the constants; --config cannot go with it|--world rings --config c.ini"
+  "2|err|pelvanto: --state takes the seed, the constants and the tick from its file; --seed cannot go with it|--state a.state --seed 3"
+  "2|err|pelvanto: --state takes the seed, the constants and the tick from its file; --record cannot go with it|--record r.replay --state a.state"
+  "2|err|pelvanto: --state needs an argument|--state"
   "1|err|pelvanto: cannot open the main window|--seed 4294967295 --config none.ini"
 )
 for row in "${rows[@]}"; do
