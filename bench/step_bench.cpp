@@ -2,7 +2,8 @@
 // left out where it would take minutes), and the step on 1, 2, 4, 8 and every core and with the
 // thread count it picks for itself. One iteration is one tick. Each run on threads reports
 // `speedup`, the one-thread step's time per tick divided by its own, measured earlier in the
-// same process on the same states; the reference's is `vsAllPairs`. Then the first tick of
+// same process on the same states; the reference's is `vsAllPairs`; `builds` is the share of
+// substeps that built the contact grid, the rest reusing its candidate lists. Then the first tick of
 // 5,000 balls, the burst out of the start square, by thread count.
 
 #include <benchmark/benchmark.h>
@@ -79,12 +80,17 @@ void stepFast(benchmark::State& state, const BenchWorld& w, int threads) {
     auto world = makeWarmBenchWorld(w);
     world->setStepThreads(threads);
     world->step();  // makes the workspace and starts the threads outside the measurement
+    const ContactGrid& grid = world->workspace->grid;
+    const std::uint64_t built = grid.substepsBuilt(), reused = grid.substepsReused();
     const auto start = std::chrono::steady_clock::now();
     for (auto _ : state) {
         world->step();
         benchmark::ClobberMemory();
     }
     const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
+    const double builds = double(grid.substepsBuilt() - built);
+    const double substeps = builds + double(grid.substepsReused() - reused);
+    if (substeps > 0) state.counters["builds"] = builds / substeps;
     const double perTick = elapsed.count() / double(state.iterations());
     state.counters["bodies"] = double(world->bodies.size());
     state.counters["threads"] = resolveStepThreads(threads, world->bodies.size());

@@ -1,6 +1,7 @@
 // The uniform grid of the contact pass: a counting sort of the bodies into cells, rebuilt in
-// every substep into buffers that keep their size, band by band of rows. The search of each
-// body's partners and its sum are in contact_gather.cpp.
+// every substep into buffers that keep their size, band by band of rows, unless the candidate
+// lists of the last build still hold (contact_lists.cpp). The search of each body's partners
+// and its sum are in contact_gather.cpp.
 //
 // Why the grid never misses a pair: a pair touches only if s*s > ex*ex + ey*ey holds in
 // doubles, which by monotone rounding implies |ex| < |s| <= 2 * maxRadius for the rounded
@@ -9,6 +10,7 @@
 // into the grid, so two touching bodies always lie in the same or in neighbouring cells. A big
 // body of radius R reaches a small one less than R + smallRadius away: at most that over the
 // width, plus one, cells away; it searches one cell further still.
+
 
 #include "sim/broad_phase.h"
 #include "sim/pair_law.h"
@@ -23,7 +25,6 @@ namespace {
 
 // Widening of the cells beyond the widest contact, far above any rounding of the cell coordinates.
 constexpr double cellMargin = 1.0 + 1.0 / 1024;
-
 // The cell of a scaled coordinate, floor(u) clamped to [0, count - 1] while still a double,
 // so that no infinite, huge or NaN value is ever converted to an integer.
 std::uint32_t clampedCell(double u, std::uint32_t count) {
@@ -80,6 +81,12 @@ void ContactGrid::reserveFor(std::size_t n, int parts) {
     cellEnd_.assign(cellsPerBody * n + extraCells + 1, 0);
     partBounds_.assign(p, Bounds());
     partRanges_.assign(p, PartRanges());
+    listKeys_.resize(listKeysPerBody * n);
+    listStart_.resize(n);
+    listCount_.resize(n);
+    anchorOf_.resize(n);
+    partMoved_.assign(p, 0);
+    listsReady_ = reusing_ = false;
     // Each part's row of counts on cache lines of its own: parts count at once.
     bandStride_ = (p + 1 + 15) / 16 * 16;
     bandCount_.assign(p * bandStride_, 0);
@@ -107,15 +114,12 @@ void ContactGrid::fillBandOfRow() {
         std::fill(bandOfRow_.begin() + bandFirstRow_[b], bandOfRow_.begin() + bandFirstRow_[b + 1], std::uint32_t(b));
 }
 
-template <typename F>
-inline void ContactGrid::eachOfPart(int part, F f) const {
-    const PartRanges& r = partRanges_[std::size_t(part)];
-    for (std::size_t i = r.first[0]; i < r.last[0]; ++i) f(i);
-    for (std::size_t i = r.first[1]; i < r.last[1]; ++i) f(i);
-}
-
 void ContactGrid::copyPart(const std::vector<Body*>& bodies, int part, PartRanges ranges) {
     partRanges_[std::size_t(part)] = ranges;
+    if (reusing_) {
+        partMoved_[std::size_t(part)] = !copyInPlace(bodies, part);
+        return;
+    }
     Bounds b;
     std::uint32_t* count = bandCount_.data() + std::size_t(part) * bandStride_;
     std::fill_n(count, partBounds_.size() + 1, 0u);
@@ -130,6 +134,8 @@ void ContactGrid::copyPart(const std::vector<Body*>& bodies, int part, PartRange
             return;
         }
         cellOf_[i] = 0;  // in the grid; its cell follows once the cells are known
+        // Where the lists will be made from, if this build makes them.
+        if (grid_.margin > 0 || !geometryReady_) anchorOf_[i] = {x, y, r, 0};
         ++b.inGrid;
         b.maxRadius = std::max(b.maxRadius, std::fabs(r));
         b.addRadius(std::fabs(r));
@@ -190,13 +196,14 @@ void ContactGrid::stageCounted(int part) {
     });
 }
 
-bool ContactGrid::chooseCells(const Box& box, Bounds b, Geometry& g) const {
+bool ContactGrid::chooseCells(const Box& box, Bounds b, bool lists, Geometry& g) const {
     // An infinite radius reaches every body: only the all-pairs pass handles it.
     if (!std::isfinite(2 * b.maxRadius * cellMargin)) return false;
     // Cells for all but the widest few, where those are much wider than the rest.
     double small = b.maxRadius;
     if (b.widestCount == bigMax + 1 && b.widest[bigMax] * bigRatio < b.maxRadius) small = b.widest[bigMax];
-    double width = 2 * small * cellMargin;
+    chooseListMargin(small, b.maxRadius, lists, g);
+    double width = (2 * small + g.margin) * cellMargin;
     coverSpan(box.boxW, b.loX, b.hiX);
     coverSpan(box.boxH, b.loY, b.hiY);
     const double spanX = b.inGrid ? b.hiX - b.loX : 0;
@@ -204,7 +211,10 @@ bool ContactGrid::chooseCells(const Box& box, Bounds b, Geometry& g) const {
     // Too many cells for the bodies: widen them. Wider cells stay exact, only slower.
     const double maxCells = double(cellsPerBody * b.inGrid + extraCells);
     width = std::max({width, std::max(spanX, spanY) / maxCells, std::sqrt(spanX * spanY / maxCells)});
+    const double margin = g.margin, hold = g.hold;
     g = Geometry();
+    g.margin = margin;
+    g.hold = hold;
     g.width = std::numeric_limits<double>::infinity();
     while (width > 0 && width <= std::numeric_limits<double>::max()) {
         const double cx = std::floor(spanX / width) + 1, cy = std::floor(spanY / width) + 1;
@@ -225,6 +235,13 @@ bool ContactGrid::chooseCells(const Box& box, Bounds b, Geometry& g) const {
 }
 
 bool ContactGrid::placeParts(const Box& box) {
+    // The cells and records of the build that made the lists.
+    if (reusing_) return true;
+    ++built_;
+    reusesOfLists_ = 0;
+    if (listSkips_ > 0) --listSkips_;
+    // Whether the copies took the anchors, before the cells may change below.
+    const bool anchored = grid_.margin > 0 || !geometryReady_;
     const std::size_t parts = partBounds_.size();
     Bounds all;
     for (const Bounds& b : partBounds_) all.merge(b);
@@ -241,7 +258,7 @@ bool ContactGrid::placeParts(const Box& box) {
     if (!geometryReady_ || bigStaged() > bigMax) {
         // No cells yet, or radii have grown too wide for them: new cells from these bodies,
         // and the bands split evenly by rows. Rare, so on the calling thread.
-        chooseCells(box, all, grid_);
+        chooseCells(box, all, listSkips_ == 0, grid_);
         for (std::size_t b = 0; b <= parts; ++b) bandFirstRow_[b] = std::uint32_t(grid_.rows * b / parts);
         fillBandOfRow();
         geometryReady_ = true;
@@ -259,11 +276,13 @@ bool ContactGrid::placeParts(const Box& box) {
         const std::size_t k = part * bandStride_ + parts;
         for (std::uint32_t s = groupEnd_[k] - bandCount_[k]; s < groupEnd_[k]; ++s) {
             byCellMotion_[start] = motionOf_[staged_[s].body];
+            anchorOf_[staged_[s].body].record = start;
             byCell_[start++] = staged_[s];
         }
     }
     // The next build takes its cells from these bodies, which will have moved only a little.
-    nextReady_ = chooseCells(box, all, next_);
+    nextReady_ = chooseCells(box, all, listSkips_ == 0, next_);
+    listsReady_ = anchored && grid_.margin > 0;
     return true;
 }
 
@@ -279,12 +298,14 @@ inline void ContactGrid::eachStaged(int band, F f) const {
 }
 
 void ContactGrid::sortPart(int band) {
+    if (reusing_) return;
     // A counting sort of the cells of this band's rows over the band's staged bodies. Writes
     // only this band's cells' ends and its own run of byCell_.
     const std::uint32_t columns = grid_.columns;
     const std::uint32_t lo = bandFirstRow_[std::size_t(band)] * columns;
     const std::uint32_t hi = bandFirstRow_[std::size_t(band) + 1] * columns;
     std::uint32_t* ends = cellEnd_.data() + 1;
+    const bool lists = grid_.margin > 0;
     std::fill(ends + lo, ends + hi, 0u);
     eachStaged(band, [&](const Entry& e) { ++ends[e.cell]; });
     std::uint32_t running = bandStart_[std::size_t(band)];
@@ -299,11 +320,17 @@ void ContactGrid::sortPart(int band) {
         const std::uint32_t p = ends[e.cell]++;
         byCell_[p] = e;
         byCellMotion_[p] = motionOf_[e.body];
+        if (lists) anchorOf_[e.body].record = p;
     });
 }
 
 void ContactGrid::beginBuild(const std::vector<Body*>& bodies) {
     bodies_ = &bodies;
+    reusing_ = listsReady_;
+    if (!reusing_) takeNextCells();
+}
+
+void ContactGrid::takeNextCells() {
     geometryReady_ = nextReady_;
     if (!nextReady_) return;
     grid_ = next_;
@@ -326,11 +353,13 @@ void ContactGrid::beginBuild(const std::vector<Body*>& bodies) {
 bool ContactGrid::build(const Box& box, const std::vector<Body*>& bodies) {
     reserveFor(bodies.size(), 1);
     // Fresh cells every time: a lone build has no last one to take them from.
-    geometryReady_ = nextReady_ = false;
+    geometryReady_ = nextReady_ = reusing_ = false;
     bodies_ = &bodies;
     copyPart(bodies, 0, {{0, 0}, {0, bodies.size()}, 0});
     if (!placeParts(box)) return false;
     sortPart(0);
+    // Nothing follows a lone build to reuse its lists.
+    listsReady_ = false;
     return true;
 }
 

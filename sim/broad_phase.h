@@ -14,6 +14,12 @@
 // gathers the sums of its share of the records in cell order (gatherShare) into an array by
 // body index, which each part then takes for its own bodies (applySums). With one part it is the serial pass: the same path on any number of
 // threads.
+//
+// A build also keeps each small body's candidates: the bodies within a margin of touching it.
+// While no body has moved more than its share of the margin since, the next substeps keep the
+// cells and the lists, copy each body's state into its old record in place (copyPart) and
+// gather over the lists alone; the first body to move too far makes the substep a build again.
+// A candidate that does not touch adds nothing, so the sums keep their bits either way.
 
 #include <cstddef>
 #include <cstdint>
@@ -45,11 +51,18 @@ public:
     void reserveFor(std::size_t bodies, int parts);
     int parts() const { return int(partBounds_.size()); }
 
-    // Before the parts of a build of `bodies`: takes the cells and bands chosen from the last
-    // build. The bodies must not move until their sums are applied.
+    // Before the parts of a build of `bodies`: keeps the lists of the last build if they may
+    // still hold, else takes the cells and bands chosen from it. The bodies must not move until
+    // their sums are applied.
     void beginBuild(const std::vector<Body*>& bodies);
     // Copies part `part`, its accumulators complete but for the contacts, into the grid.
     void copyPart(const std::vector<Body*>& bodies, int part, PartRanges ranges);
+    // After every copyPart: true unless a body has moved too far from its lists, which it then
+    // drops; every part must then be copied again, for a build.
+    bool keepLists();
+    // How many substeps since beginBuild reused the lists, and how many built the grid.
+    std::uint64_t substepsReused() const { return reused_; }
+    std::uint64_t substepsBuilt() const { return built_; }
     // After every copyPart: checks that the cells still fit the widest radius (else chooses new
     // ones), and where each band starts. False when no grid can separate the bodies (a radius
     // that is not finite): then only the all-pairs pass is exact.
@@ -83,6 +96,9 @@ private:
     // than bigRatio times as wide as every other body.
     static constexpr std::size_t bigMax = 16;
     static constexpr double bigRatio = 2;
+    // Room for this many candidates a record, on average over each share of a gather; a build
+    // with more (the start square) keeps no lists.
+    static constexpr std::size_t listKeysPerBody = 16;
 
     // What the overlap test reads of a body, two to a cache line.
     struct Entry {
@@ -119,9 +135,13 @@ private:
         bool rowsAlongX = false;
         // A body wider than this is big: it stays out of the cells.
         double smallRadius = 0;
+        // A candidate lies less than this beyond touching; the lists hold while no body has
+        // moved more than `hold` from where they were made. 0: no lists.
+        double margin = 0, hold = 0;
     };
 
-    bool chooseCells(const Box& box, Bounds bounds, Geometry& out) const;
+    // With `lists`, cells wide enough for the margin of the lists.
+    bool chooseCells(const Box& box, Bounds bounds, bool lists, Geometry& out) const;
     void locate(const Body& body, Place& place, std::uint32_t& cell) const;
     // The band of rows a row belongs to.
     std::uint32_t bandOf(std::uint32_t row) const;
@@ -139,19 +159,29 @@ private:
     ContactState stateAt(std::uint32_t p) const;
     // The bodies that touch body i at (x, y) of radius r, in its cell `cell`: keys
     // (body << 32 | its place in byCell_), ascending; all of them, or only those after i.
-    template <bool laterOnly>
-    std::size_t collectTouching(std::uint32_t i, double x, double y, double r, Place cell, std::uint64_t* out) const;
+    // With `candidates`, those less than `slack` beyond touching instead.
+    template <bool laterOnly, bool candidates = false>
+    std::size_t collectTouching(std::uint32_t i, double x, double y, double r, Place cell, double slack,
+                                std::uint64_t* out) const;
     // Those of the cells from `cell` out to `reach` cells away, and of the big bodies, appended
     // at out[m]; returns the new count.
-    template <bool laterOnly>
+    template <bool laterOnly, bool candidates = false>
     std::size_t collectInCells(std::uint32_t i, double x, double y, double r, Place cell, std::uint32_t reach,
-                               std::uint64_t* out, std::size_t m) const;
+                               double slack, std::uint64_t* out, std::size_t m) const;
     // Record p's key at out[m]; m + 1 if it touches body i (and is later, if asked), else m.
-    template <bool laterOnly>
-    std::size_t testCandidate(std::uint32_t i, double x, double y, double r, std::uint32_t p, std::uint64_t* out,
-                              std::size_t m) const;
-    template <bool laterOnly>
-    std::size_t collectBig(std::uint32_t i, double x, double y, double r, std::uint64_t* out, std::size_t m) const;
+    template <bool laterOnly, bool candidates = false>
+    std::size_t testCandidate(std::uint32_t i, double x, double y, double r, std::uint32_t p, double slack,
+                              std::uint64_t* out, std::size_t m) const;
+    template <bool laterOnly, bool candidates = false>
+    std::size_t collectBig(std::uint32_t i, double x, double y, double r, double slack, std::uint64_t* out,
+                           std::size_t m) const;
+    // A reused substep's copy of a part: each body's state into its record of the last build;
+    // false if a body has moved too far from it, or into or out of the grid.
+    bool copyInPlace(const std::vector<Body*>& bodies, int part);
+    // The margin and hold of the lists for cells of small bodies up to `small` and radii up to
+    // `maxRadius`; none without `lists`.
+    static void chooseListMargin(double small, double maxRadius, bool lists, Geometry& g);
+    void takeNextCells();
     // Adds to the force of the body at byCell_[p] what its touching bodies `keys` (ascending)
     // and its walls add, in the all-pairs order.
     void gatherOne(const Box& box, const ContactLaw& law, std::uint32_t p, const std::uint64_t* keys, std::size_t m);
@@ -192,7 +222,37 @@ private:
     Geometry next_;
     bool nextReady_ = false;
     std::uint32_t inGrid_ = 0, smallInGrid_ = 0;
+    // The candidates of small record p, ascending keys as collectTouching writes them, at
+    // listKeys_[listStart_[p]], listCount_[p] of them, or noList where its share's run, of
+    // listKeysPerBody keys for each of its records, had no room left: that record searches the
+    // cells of the build again, which hold it as well.
+    static constexpr std::uint32_t noList = 0xFFFFFFFFu;
+    std::vector<std::uint64_t> listKeys_;
+    std::vector<std::uint32_t> listStart_, listCount_;
+    // Of each body, where it was when the lists were made, and its record then.
+    struct Anchor {
+        double x, y, radius;
+        std::uint32_t record;
+    };
+    std::vector<Anchor> anchorOf_;
+    // Of each part of a reused copy, whether a body had moved too far.
+    std::vector<std::uint8_t> partMoved_;
+    bool listsReady_ = false;  // the last build made lists
+    bool reusing_ = false;     // this substep gathers over them
+    std::uint64_t reused_ = 0, built_ = 0;
+    // Lists that no substep could reuse (bodies in flight) cost a build more than they save:
+    // the cells of the next `listSkips_` builds leave the margin out and make none, twice as
+    // many each time up to a limit.
+    std::uint32_t reusesOfLists_ = 0, listSkips_ = 0, listBackoff_ = 0;
 };
+
+// f(i) for every body i of the part, its chains' nodes and then its balls.
+template <typename F>
+inline void ContactGrid::eachOfPart(int part, F f) const {
+    const PartRanges& r = partRanges_[std::size_t(part)];
+    for (std::size_t i = r.first[0]; i < r.last[0]; ++i) f(i);
+    for (std::size_t i = r.first[1]; i < r.last[1]; ++i) f(i);
+}
 
 // The contact pass over a grid that `grid.build` has just filled: the all-pairs order, with
 // the pairs that cannot touch left out.

@@ -1,5 +1,5 @@
-// Each body's touching partners, found in the grid's cells, and its contact sum, added in
-// the order of the all-pairs pass: the gather of the contact pass over a built grid.
+// Each body's touching partners, found in the grid's cells or in its list of candidates, and
+// its contact sum, added in the order of the all-pairs pass: the gather of the contact pass.
 
 #include <algorithm>
 #include <cmath>
@@ -64,29 +64,31 @@ inline ContactState ContactGrid::stateAt(std::uint32_t p) const {
     return {{e.x, e.y, motion.z}, motion.velX, motion.velY, e.radius};
 }
 
-template <bool laterOnly>
+template <bool laterOnly, bool candidates>
 std::size_t ContactGrid::collectTouching(std::uint32_t i, double sx, double sy, double sr, Place cell,
-                                         std::uint64_t* out) const {
-    // A small body's partners lie in the cells next to its own; a big one's up to its reach.
+                                         double slack, std::uint64_t* out) const {
+    // A small body's partners lie in the cells next to its own; a big one's up to its reach,
+    // with the margin of the lists.
     std::uint32_t reach = 1;
     if (std::fabs(sr) > grid_.smallRadius) {
-        const double cells = (std::fabs(sr) + grid_.smallRadius) * grid_.inverseWidth + 2;
+        const double cells = (std::fabs(sr) + grid_.smallRadius + grid_.margin) * grid_.inverseWidth + 2;
         const std::uint32_t most = std::max(grid_.columns, grid_.rows);
         reach = cells < double(most) ? std::uint32_t(cells) : most;
     }
-    std::size_t m = collectInCells<laterOnly>(i, sx, sy, sr, cell, reach, out, 0);
-    m = collectBig<laterOnly>(i, sx, sy, sr, out, m);
+    std::size_t m = collectInCells<laterOnly, candidates>(i, sx, sy, sr, cell, reach, slack, out, 0);
+    m = collectBig<laterOnly, candidates>(i, sx, sy, sr, slack, out, m);
     // By body index, which is the order of the all-pairs pass. Most bodies touch one or none.
     if (m > 1) sortKeys(out, out + m, out + placeOf_.size() + 1, placeOf_.size());
     return m;
 }
 
-template <bool laterOnly>
+template <bool laterOnly, bool candidates>
 inline std::size_t ContactGrid::testCandidate(std::uint32_t i, double sx, double sy, double sr, std::uint32_t p,
-                                              std::uint64_t* out, std::size_t m) const {
+                                              double slack, std::uint64_t* out, std::size_t m) const {
     const Entry& e = byCell_[p];
-    // The overlap test of computePairContact, term by term: equal sums, equal squares.
-    const double s = sr + e.radius;
+    // The overlap test of computePairContact, term by term: equal sums, equal squares; for the
+    // candidates, with the sum's size widened by the slack.
+    const double s = candidates ? std::fabs(sr + e.radius) + slack : sr + e.radius;
     const double ex = e.x - sx;
     const double ey = e.y - sy;
     const bool touches = s * s > ex * ex + ey * ey;
@@ -96,9 +98,10 @@ inline std::size_t ContactGrid::testCandidate(std::uint32_t i, double sx, double
     return m + std::size_t(touches & (laterOnly ? e.body > i : e.body != i));
 }
 
-template <bool laterOnly>
+template <bool laterOnly, bool candidates>
 std::size_t ContactGrid::collectInCells(std::uint32_t i, double sx, double sy, double sr, Place cell,
-                                        std::uint32_t reach, std::uint64_t* out, std::size_t m) const {
+                                        std::uint32_t reach, double slack, std::uint64_t* out,
+                                        std::size_t m) const {
     const std::uint32_t left = cell.column > reach ? cell.column - reach : 0;
     const std::uint32_t right = std::min(cell.column + reach, grid_.columns - 1);
     const std::uint32_t bottom = cell.row > reach ? cell.row - reach : 0;
@@ -107,15 +110,16 @@ std::size_t ContactGrid::collectInCells(std::uint32_t i, double sx, double sy, d
         // The cells of a row are contiguous in cell order.
         const std::uint32_t first = cellEnd_[row * grid_.columns + left];
         const std::uint32_t last = cellEnd_[row * grid_.columns + right + 1];
-        for (std::uint32_t p = first; p < last; ++p) m = testCandidate<laterOnly>(i, sx, sy, sr, p, out, m);
+        for (std::uint32_t p = first; p < last; ++p) m = testCandidate<laterOnly, candidates>(i, sx, sy, sr, p, slack, out, m);
     }
     return m;
 }
 
-template <bool laterOnly>
-std::size_t ContactGrid::collectBig(std::uint32_t i, double sx, double sy, double sr, std::uint64_t* out,
-                                    std::size_t m) const {
-    for (std::uint32_t p = smallInGrid_; p < inGrid_; ++p) m = testCandidate<laterOnly>(i, sx, sy, sr, p, out, m);
+template <bool laterOnly, bool candidates>
+std::size_t ContactGrid::collectBig(std::uint32_t i, double sx, double sy, double sr, double slack,
+                                    std::uint64_t* out, std::size_t m) const {
+    for (std::uint32_t p = smallInGrid_; p < inGrid_; ++p)
+        m = testCandidate<laterOnly, candidates>(i, sx, sy, sr, p, slack, out, m);
     return m;
 }
 
@@ -128,8 +132,8 @@ std::size_t ContactGrid::findTouching(std::uint32_t i, bool laterOnly, std::uint
                                       std::uint64_t* scratch) const {
     if (cellOf_[i] == noCell) return 0;
     const Body& b = *(*bodies_)[i];
-    const std::size_t m = laterOnly ? collectTouching<true>(i, b.pos.x, b.pos.y, b.radius, placeOf_[i], scratch)
-                                    : collectTouching<false>(i, b.pos.x, b.pos.y, b.radius, placeOf_[i], scratch);
+    const std::size_t m = laterOnly ? collectTouching<true>(i, b.pos.x, b.pos.y, b.radius, placeOf_[i], 0, scratch)
+                                    : collectTouching<false>(i, b.pos.x, b.pos.y, b.radius, placeOf_[i], 0, scratch);
     for (std::size_t t = 0; t < m; ++t) out[t] = std::uint32_t(scratch[t] >> 32);
     return m;
 }
@@ -158,18 +162,42 @@ void ContactGrid::gatherOne(const Box& box, const ContactLaw& law, std::uint32_t
 
 void ContactGrid::gatherShare(const Box& box, int share, int shares, std::uint64_t* scratch) {
     const ContactLaw law = contactLawOf();
-    const auto gather = [&](std::uint32_t p) {
-        const Entry& self = byCell_[p];
-        const std::size_t m =
-            collectTouching<false>(self.body, self.x, self.y, self.radius, placeOf_[self.body], scratch);
-        gatherOne(box, law, p, scratch, m);
-    };
     // Each record's gather reads only the cells and writes only its own body's sum, so the
     // records split into equal shares in cell order: a pile in a few rows still spreads over
     // every part, where bands of rows would give it to one or two.
     const std::size_t n = std::size_t(shares);
     const std::uint32_t first = std::uint32_t(std::size_t(smallInGrid_) * std::size_t(share) / n);
     const std::uint32_t last = std::uint32_t(std::size_t(smallInGrid_) * std::size_t(share + 1) / n);
+    // The touching bodies of a record searched in the cells: all a build needs, and with the
+    // positions of now as much as a reused substep needs of a record with no list.
+    const auto search = [&](std::uint32_t p, bool candidates) {
+        const Entry& self = byCell_[p];
+        return candidates ? collectTouching<false, true>(self.body, self.x, self.y, self.radius,
+                                                         placeOf_[self.body], grid_.margin, scratch)
+                          : collectTouching<false>(self.body, self.x, self.y, self.radius, placeOf_[self.body], 0,
+                                                   scratch);
+    };
+    // A build keeps each record's candidates while its share's run has room.
+    const bool keep = listsReady_ && !reusing_;
+    std::size_t run = std::size_t(first) * listKeysPerBody;
+    const std::size_t runEnd = std::size_t(last) * listKeysPerBody;
+    const auto gather = [&](std::uint32_t p) {
+        if (reusing_ && listCount_[p] != noList) {
+            gatherOne(box, law, p, listKeys_.data() + listStart_[p], listCount_[p]);
+            return;
+        }
+        const std::size_t m = search(p, keep);
+        gatherOne(box, law, p, scratch, m);
+        if (!keep) return;
+        if (runEnd - run < m) {
+            listCount_[p] = noList;
+            return;
+        }
+        std::copy(scratch, scratch + m, listKeys_.data() + run);
+        listStart_[p] = std::uint32_t(run);
+        listCount_[p] = std::uint32_t(m);
+        run += m;
+    };
     for (std::uint32_t p = first; p < last; ++p) {
         // What a body a few records on reads by its index, often last written by another core.
         if (p + prefetchAhead < last) {
@@ -179,8 +207,9 @@ void ContactGrid::gatherShare(const Box& box, int share, int shares, std::uint64
         }
         gather(p);
     }
-    // The big bodies shared out among the parts.
-    for (std::uint32_t p = smallInGrid_ + std::uint32_t(share); p < inGrid_; p += std::uint32_t(shares)) gather(p);
+    // The big bodies shared out among the parts, each searching the cells every substep.
+    for (std::uint32_t p = smallInGrid_ + std::uint32_t(share); p < inGrid_; p += std::uint32_t(shares))
+        gatherOne(box, law, p, scratch, search(p, false));
 }
 
 void applyContactsGrid(const Box& box, const std::vector<Body*>& bodies, ContactGrid& grid) {

@@ -90,6 +90,9 @@ void runSubstep(World& world) {
         // The grid's copy of the part's bodies, taken while they are at hand.
         if (useGrid) ws.grid.copyPart(world.bodies, part, bodiesOfPart(world, ws, part));
     });
+    // A body has moved too far for the candidate lists: copied again, for a build.
+    if (useGrid && !ws.grid.keepLists())
+        forEachPart(ws, [&](int, int part) { ws.grid.copyPart(world.bodies, part, bodiesOfPart(world, ws, part)); });
     if (!useGrid || !ws.grid.placeParts(box)) {
         // Few bodies, or a radius that no grid can hold: walls and every pair in order.
         applyContactsAllPairs(box, world.bodies);

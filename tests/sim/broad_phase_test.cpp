@@ -85,6 +85,14 @@ std::vector<Body> buildAndGatherInParts(const RandomWorld& w, ContactGrid& grid,
         r.last[1] = list.size() * std::size_t(p + 1) / std::size_t(parts);
         grid.copyPart(list, p, r);
     }
+    // A body moved too far for the lists of the build before: every part copied again.
+    if (!grid.keepLists())
+        for (int p = parts; p-- > 0;) {
+            ContactGrid::PartRanges r;
+            r.first[1] = list.size() * std::size_t(p) / std::size_t(parts);
+            r.last[1] = list.size() * std::size_t(p + 1) / std::size_t(parts);
+            grid.copyPart(list, p, r);
+        }
     EXPECT_TRUE(grid.placeParts(w.box));
     for (int p = parts; p-- > 0;) grid.sortPart(p);
     std::vector<std::uint64_t> scratch(gatherScratchSize(bodies.size()));
@@ -115,6 +123,21 @@ void checkAgainstAllPairs(RandomWorld w, bool gridExpected = true) {
         inParts.reserveFor(w.bodies.size(), parts);
         // Fresh cells first, then those chosen from the first build, as in a step.
         for (int build = 0; build < 2; ++build) expectSameForces(buildAndGatherInParts(w, inParts, parts), reference);
+        // Then every body moved from where the lists were made, by less than they allow (for
+        // bodies of radius 6 they hold to 0.9) and by more: the bits of the moved bodies.
+        std::mt19937_64 rng{std::uint64_t(parts)};
+        for (double reach : {0.05, 0.45, 0.85, 1.6, 4.0}) {
+            SCOPED_TRACE("moved by up to " + std::to_string(reach));
+            RandomWorld moved = w;
+            for (Body& b : moved.bodies) {
+                const double angle = uniform(rng, 0, 2 * M_PI), length = reach * uniform(rng, 0.9, 1.0);
+                b.pos.x += length * std::cos(angle);
+                b.pos.y += length * std::sin(angle);
+            }
+            std::vector<Body> want = moved.bodies;
+            applyContactsAllPairs(moved.box, pointersTo(want));
+            expectSameForces(buildAndGatherInParts(moved, inParts, parts), want);
+        }
     }
 }
 

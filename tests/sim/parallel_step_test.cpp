@@ -31,7 +31,18 @@ struct Scenario {
     void (*disturb)(World&);  // run on the built world before the first tick
     // Run before each tick on both worlds: what a user or a bug may do to a World mid-run.
     void (*betweenTicks)(World&, int tick) = nullptr;
+    // The bodies stay close enough for the contact grid to reuse its candidate lists.
+    bool reusesLists = false;
 };
+
+// The balls laid in rows along the floor, each row on the gaps of the one below, at rest.
+void layPile(World& w) {
+    for (std::size_t i = 0; i < w.balls.size(); ++i) {
+        const std::size_t row = i / 25, column = i % 25;
+        w.balls[i].pos = {20.0 + 12 * double(column) + 6 * double(row % 2), 6.0 + 10.4 * double(row), 0};
+        w.balls[i].vel = {};
+    }
+}
 
 void dragFifth(World& w) {
     w.bodies[5]->dragged = true;
@@ -94,6 +105,27 @@ const Scenario scenarios[] = {
              held->target = {300.0 + 50 * tick, 200, 0};
          }
      }},
+    // Nudges between ticks by less and by more than the candidate lists allow, a radius grown
+    // past its neighbours, a ball turned NaN and then put back into the pile.
+    {"a damped pile at rest, nudged between ticks",
+     [] {
+         constants._cnt_pel = 0;
+         constants._cnt_balls = 300;
+         constants._RB = 6;
+         constants._kV = 20;
+     },
+     9, layPile,
+     [](World& w, int tick) {
+         switch (tick) {
+             case 2: w.balls[50].pos.x += 0.5; break;
+             case 3: w.balls[60].pos.x += 2; break;
+             case 4: w.balls[70].radius += 10; break;
+             case 5: w.balls[80].pos.y = std::numeric_limits<double>::quiet_NaN(); break;
+             case 6: w.balls[80].pos = {w.balls[81].pos.x + 3, w.balls[81].pos.y, 0}; break;
+             default: break;
+         }
+     },
+     true},
 };
 
 TEST_F(ParallelStep, EveryThreadCountGivesTheBitsOfTheAllPairsSubstep) {
@@ -118,6 +150,9 @@ TEST_F(ParallelStep, EveryThreadCountGivesTheBitsOfTheAllPairsSubstep) {
                 w->step();
             }
             EXPECT_EQ(stateHash(*w), want);
+            if (s.reusesLists) {
+                EXPECT_GT(w->workspace->grid.substepsReused(), 0u);
+            }
         }
         constants = Constants{};
     }
