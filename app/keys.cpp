@@ -82,6 +82,8 @@ const std::vector<KeyAction> table = {
      [](CMainDlg& d) { d.showPanel(!d.panelShown); }},
     {platform::keyF5, 0, KeyWhen::always, false, "F5", "read the constants file again and restart with the same seed",
      [](CMainDlg& d) { d.reloadConstants(); }},
+    {platform::keyHome, 0, KeyWhen::always, false, "Home", "the plain view again: no zoom, no pan",
+     [](CMainDlg& d) { d.resetView(); }},
     {platform::keyF12, 0, KeyWhen::always, false, "F12", "save the window's pixels as pelvanto-SEED-TICK.png",
      [](CMainDlg& d) { d.saveFrame(); }},
     {keyOf('v'), 0, KeyWhen::always, false, "V", "velocity arrows of every body on / off",

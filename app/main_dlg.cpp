@@ -186,6 +186,15 @@ void CMainDlg::windowProc(platform::Message& m) {
         case MessageType::MouseMove:
             OnMouseMove(m.a, Point{m.x, m.y});
             return;
+        case MessageType::RButtonDown:
+            OnRButtonDown(m.a, Point{m.x, m.y});
+            return;
+        case MessageType::RButtonUp:
+            OnRButtonUp(m.a, Point{m.x, m.y});
+            return;
+        case MessageType::MouseWheel:
+            OnMouseWheel(m.a, Point{m.x, m.y}, m.wheel);
+            return;
         case MessageType::EraseBkgnd:
             m.result = OnEraseBkgnd(m.paint) ? 1 : 0;
             return;

@@ -75,6 +75,13 @@ public:
     void OnLButtonDown(unsigned flags, Point point);
     void OnLButtonUp(unsigned flags, Point point);
     void OnMouseMove(unsigned flags, Point point);
+    void OnRButtonDown(unsigned flags, Point point);
+    void OnRButtonUp(unsigned flags, Point point);
+    void OnMouseWheel(unsigned flags, Point point, int steps);
+    // The view 1:1 (or the fitted box) again, without zoom or pan.
+    void resetView();
+    // Moves the view by what the pointer moved since panFrom.
+    void panTo(Point point);
     bool OnEraseBkgnd(platform::PaintCycle* dc);
     void OnSize(unsigned type, int cx, int cy);
     // Every key press, looked up in the table of app/keys.h.
@@ -152,7 +159,13 @@ public:
     bool uiStarted = false;
     bool frameShotDue = false;
     int settleFrames = 0;    // paused: frames still due after the panel's last input
-    double viewScale = 1;    // window pixels per box pixel
+    double viewScale = 1;    // window pixels per box pixel: the fitted box's scale times the zoom
+    // The view the wheel, the right button and Home change (app/view.cpp).
+    double zoom = 1;         // 1/64 to 64
+    double shiftX = 0;       // where box point (0, 0) lands, window pixels from the lower left
+    double shiftY = 0;
+    bool panning = false;    // the right button is held: moves pan the view
+    Point panFrom;
     PanelModel panel;
     // What --record, --replay and --final-state do with the run.
     RunTape tape;

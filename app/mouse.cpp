@@ -18,11 +18,11 @@ bool underPoint(const Body& body, const Vector3& p, double& r) {
 
 }  // namespace
 
-Vector3 boxPoint(int clientHeight, Point point, double scale) {
+Vector3 boxPoint(int clientHeight, Point point, double scale, double shiftX, double shiftY) {
     Vector3 p;
-    // Exact at scale 1: a division by 1 changes nothing.
-    p.x = static_cast<double>(point.x) / scale;
-    p.y = (static_cast<double>(clientHeight) - static_cast<double>(point.y)) / scale;
+    // Exact in the plain view: taking 0 and dividing by 1 change nothing.
+    p.x = (static_cast<double>(point.x) - shiftX) / scale;
+    p.y = (static_cast<double>(clientHeight) - static_cast<double>(point.y) - shiftY) / scale;
     return p;
 }
 
@@ -59,6 +59,7 @@ void CMainDlg::OnLButtonUp(unsigned flags, Point point) {
 }
 
 void CMainDlg::OnMouseMove(unsigned flags, Point point) {
+    if (panning) panTo(point);
     actOnPointer(PointerEvent{ReplayEventKind::Move, flags, point});
     Default();
 }
@@ -74,7 +75,7 @@ void CMainDlg::actOnPointer(const PointerEvent& e) {
         return;
     }
     if (tape.ignoresMouse()) return;
-    const Vector3 p = boxPoint(platform::clientRect(window()).height(), e.point, viewScale);
+    const Vector3 p = boxPoint(platform::clientRect(window()).height(), e.point, viewScale, shiftX, shiftY);
     const bool inHistory = tick < history.last();
     switch (e.kind) {
         case ReplayEventKind::Press: {

@@ -17,9 +17,10 @@ struct Point {
 // Every search starts with this radius, in box pixels.
 constexpr double pickRadius = 10;
 
-// The box point under a client position: (x, clientHeight - y), divided by the view's scale
-// (window pixels per box pixel).
-Vector3 boxPoint(int clientHeight, Point point, double scale = 1.0);
+// The box point under a client position: (x - shiftX, clientHeight - y - shiftY), divided by
+// the view's scale (window pixels per box pixel); shiftX and shiftY are where the view puts
+// box point (0, 0), in window pixels from the lower-left corner.
+Vector3 boxPoint(int clientHeight, Point point, double scale = 1.0, double shiftX = 0, double shiftY = 0);
 
 // The first node of the chain, in chain order, whose centre is nearer than r to the point;
 // r is first raised to the radius of each node tested when that is larger. nullptr if none.

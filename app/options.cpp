@@ -32,7 +32,9 @@ const char* appHelp() {
     static const std::string text = std::string(appUsage()) +
                                     "keys in the window:\n" + keyHelp() +
                                     "mouse:\n"
-                                    "  left button         drag the body under it\n";
+                                    "  left button         drag the body under it, at any zoom\n"
+                                    "  wheel               zoom in or out about the pointer (Home: back to 1:1)\n"
+                                    "  right button        drag to move the view\n";
     return text.c_str();
 }
 

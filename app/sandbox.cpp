@@ -146,13 +146,6 @@ void CMainDlg::showReplayProgress() {
     platform::setCaption(window(), window().tmpl.caption + (progress.empty() ? "" : " - " + progress));
 }
 
-void CMainDlg::applyProjection(int cx, int cy) {
-    viewScale = 1;
-    // Scaled down only, aspect kept; a box that fits stays 1:1.
-    if (panel.fitBox && cx > 0 && cy > 0 && constants._W > 0 && constants._H > 0)
-        viewScale = std::min({1.0, cx / constants._W, cy / constants._H});
-    setProjection(cx, cy, viewScale);
-}
 
 void paintSandboxFrame(CMainDlg& dlg) {
     const VisibleArea area = viewportArea();

@@ -142,11 +142,21 @@ void translate(Window& w, const SDL_Event& e) {
             return;
         case SDL_MOUSEBUTTONDOWN:
         case SDL_MOUSEBUTTONUP: {
-            if (e.button.windowID != w.sdlId || e.button.button != SDL_BUTTON_LEFT) return;
+            const bool left = e.button.button == SDL_BUTTON_LEFT;
+            if (e.button.windowID != w.sdlId || (!left && e.button.button != SDL_BUTTON_RIGHT)) return;
             const bool down = e.type == SDL_MOUSEBUTTONDOWN;
             const std::uint32_t buttons = SDL_GetMouseState(nullptr, nullptr);
-            sendMessage(w, mouseMessage(down ? MessageType::LButtonDown : MessageType::LButtonUp,
-                                        keyFlags(buttons), e.button.x, e.button.y));
+            const MessageType type = left ? (down ? MessageType::LButtonDown : MessageType::LButtonUp)
+                                          : (down ? MessageType::RButtonDown : MessageType::RButtonUp);
+            sendMessage(w, mouseMessage(type, keyFlags(buttons), e.button.x, e.button.y));
+            return;
+        }
+        case SDL_MOUSEWHEEL: {
+            if (e.wheel.windowID != w.sdlId || e.wheel.y == 0) return;
+            Message m = mouseMessage(MessageType::MouseWheel, keyFlags(SDL_GetMouseState(nullptr, nullptr)),
+                                     e.wheel.mouseX, e.wheel.mouseY);
+            m.wheel = e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -e.wheel.y : e.wheel.y;
+            sendMessage(w, m);
             return;
         }
         case SDL_MOUSEMOTION:

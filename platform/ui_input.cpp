@@ -127,6 +127,8 @@ bool uiTakes(const Window& w, const SDL_Event& e) {
     const ImGuiIO& io = ImGui::GetIO();
     switch (e.type) {
         case SDL_MOUSEBUTTONDOWN:
+        case SDL_MOUSEWHEEL:
+            // A press or a turn over the panel is the panel's: its buttons, its scrolling.
             return io.WantCaptureMouse;
         case SDL_KEYDOWN:
             // Alt+F4 closes the window even from a field, as the window manager's would.

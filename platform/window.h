@@ -51,6 +51,9 @@ enum class MessageType {
     Command,         // a: command identifier (commandOk, commandCancel)
     QueryDragIcon,   // result: the icon to show, as an Icon pointer
     KeyDown,         // key: the key pressed, its modifiers and whether it is held down
+    RButtonDown,     // a: key flags, x and y: client position, signed
+    RButtonUp,
+    MouseWheel,      // a: key flags, x and y: the pointer's client position, wheel: steps, away from the user > 0
 };
 
 // Every key of the keyboard, as KeyDown names it: a key that types a character of the basic
@@ -110,6 +113,7 @@ struct Message {
     PaintCycle* paint = nullptr;  // EraseBkgnd and IconEraseBkgnd: the paint cycle asking
     std::intptr_t result = 0;
     KeyEvent key = {};            // KeyDown
+    int wheel = 0;                // MouseWheel
 };
 
 // Receives the window's messages; the dialog class implements it.

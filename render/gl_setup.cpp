@@ -77,7 +77,7 @@ std::array<int, 2> maxViewportSize() {
     return {dims[0], dims[1]};
 }
 
-void setProjection(int w, int h, double scale) {
+void setProjection(int w, int h, double scale, double shiftX, double shiftY) {
     glViewport(0, 0, w, h);
     glMatrixMode(GL_PROJECTION);
     glLoadIdentity();
@@ -87,6 +87,8 @@ void setProjection(int w, int h, double scale) {
     // A zero size (a minimised window) gives infinite factors on an empty viewport: nothing shows.
     // 2 scale / w is exactly 2 / w at scale 1.
     glScaled(2.0 * scale / static_cast<double>(w), 2.0 * scale / static_cast<double>(h), 1);
+    // Only a view that was moved gets the translation: the plain one keeps its very matrix.
+    if (shiftX != 0 || shiftY != 0) glTranslated(shiftX / scale, shiftY / scale, 0);
 }
 
 void enableSmoothing() {

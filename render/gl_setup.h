@@ -41,8 +41,9 @@ int initGl(platform::Window& window, GlBinding& gl);
 std::array<int, 2> maxViewportSize();
 
 // Viewport and matrices for a w x h drawing area: box point (x, y) lands on window pixel
-// (scale x, scale y) from the lower-left corner whatever the size; 1:1 unless scaled.
-void setProjection(int w, int h, double scale = 1.0);
+// (scale x + shiftX, scale y + shiftY) from the lower-left corner whatever the size; 1:1 and
+// unshifted unless asked.
+void setProjection(int w, int h, double scale = 1.0, double shiftX = 0, double shiftY = 0);
 
 // Smooth lines, points and polygons, as every frame starts with.
 void enableSmoothing();

@@ -28,8 +28,8 @@ bool finite2(double x, double y) { return std::isfinite(x) && std::isfinite(y); 
 // False only when no pixel of the segment can lie inside the area.
 bool segmentCanTouch(double x0, double y0, double x1, double y1, const VisibleArea& area) {
     const double b = area.bleed;
-    return !(std::max(x0, x1) + b < 0 || std::min(x0, x1) - b > area.width || std::max(y0, y1) + b < 0 ||
-             std::min(y0, y1) - b > area.height);
+    return !(std::max(x0, x1) + b < area.left || std::min(x0, x1) - b > area.left + area.width ||
+             std::max(y0, y1) + b < area.bottom || std::min(y0, y1) - b > area.bottom + area.height);
 }
 
 // The shaft and the two sides of the head, as line vertices inside glBegin(GL_LINES).

@@ -44,6 +44,9 @@ VisibleArea viewportArea() {
     const double scale = std::min(m[0] * double(v[2]), m[5] * double(v[3])) / 2;
     if (!(m[0] > 0 && m[5] > 0 && scale > 0) || !std::isfinite(scale)) return VisibleArea{};
     VisibleArea area;
+    // From the clip edge -1 back to the box; exactly 0 for an unshifted view (m[12] = -1).
+    area.left = (-1 - m[12]) / m[0];
+    area.bottom = (-1 - m[13]) / m[5];
     area.width = 2 / m[0];
     area.height = 2 / m[5];
     area.bleed = diskBleed / scale;
@@ -54,7 +57,8 @@ bool diskCanTouch(const Body& body, const VisibleArea& area) {
     const double x = body.pos.x, y = body.pos.y, r = std::fabs(body.radius);
     const double reach = r + area.bleed + (std::fabs(x) + std::fabs(y) + r) * floatMargin;
     // Written so that a NaN anywhere keeps the disk: drawn as it always was.
-    const bool outside = x + reach < 0 || x - reach > area.width || y + reach < 0 || y - reach > area.height;
+    const bool outside = x + reach < area.left || x - reach > area.left + area.width || y + reach < area.bottom ||
+                         y - reach > area.bottom + area.height;
     return !outside;
 }
 

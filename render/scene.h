@@ -23,6 +23,9 @@ struct VisibleArea {
     double width = std::numeric_limits<double>::infinity();
     double height = std::numeric_limits<double>::infinity();
     double bleed = diskBleed;  // diskBleed in box pixels
+    // The lower-left corner shown, in box pixels: 0, 0 but for a view moved by the mouse.
+    double left = 0;
+    double bottom = 0;
 };
 
 // The part of the box that the current viewport and projection show (setProjection's).

@@ -59,16 +59,22 @@ TEST(BoxPoint, FlipsYAboutTheClientHeightKeepingSignedCoordinates) {
         int height;
         Point point;
         Vector3 box;
+        double scale = 1;
+        double shiftX = 0;
+        double shiftY = 0;
     };
     const Row rows[] = {
         {"top row is the box's y = h", 592, {10, 0}, {10, 592, 0}},
         {"bottom row is y = 1", 592, {10, 591}, {10, 1, 0}},
         {"left of and above the client area", 592, {-30, -40}, {-30, 632, 0}},
         {"below and right of it", 300, {900, 400}, {900, -100, 0}},
+        // A view zoomed by 2 whose box origin lies at window pixel (100, 50).
+        {"zoomed and moved", 592, {300, 192}, {100, 175, 0}, 2, 100, 50},
+        {"left of the moved origin", 592, {40, 592}, {-30, -25, 0}, 2, 100, 50},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
-        const Vector3 p = boxPoint(row.height, row.point);
+        const Vector3 p = boxPoint(row.height, row.point, row.scale, row.shiftX, row.shiftY);
         EXPECT_EQ(p.x, row.box.x);
         EXPECT_EQ(p.y, row.box.y);
         EXPECT_EQ(p.z, 0.0);

@@ -275,6 +275,59 @@ TEST_F(SandboxTest, AnExampleWorldRunsAsReadAndSaveNeverWritesIt) {
     EXPECT_EQ(saved._cnt_pel, 6);
 }
 
+TEST_F(SandboxTest, TheWheelZoomsAboutThePointerTheRightButtonPansAndABodyIsTakenWhereItShows) {
+    // One ball held still by damping and no gravity.
+    writeConstants("_cnt_pel 0 _cnt_balls 1 _g 0 _kV 1");
+    ScriptedDlg dlg;
+    bool checked = false;
+    dlg.after = [&](ScriptedDlg& d, platform::Message& m) {
+        if (m.type != MessageType::Timer || d.ticks != 2) return;
+        d.paused = true;
+        const int h = platform::clientRect(d.window()).height();
+        const Body& ball = d.world.balls.at(0);
+        // Where a box point shows in the window's own pixels, rows from the top.
+        auto shown = [&](double x, double y) {
+            return Point{static_cast<int>(std::lround(x * d.viewScale + d.shiftX)),
+                         h - static_cast<int>(std::lround(y * d.viewScale + d.shiftY))};
+        };
+        const Point pointer = shown(ball.pos.x + 40, ball.pos.y + 30);
+        const Vector3 before = boxPoint(h, pointer, d.viewScale, d.shiftX, d.shiftY);
+        d.OnMouseWheel(0, pointer, 3);
+        EXPECT_DOUBLE_EQ(d.zoom, 1.25 * 1.25 * 1.25);
+        const Vector3 after = boxPoint(h, pointer, d.viewScale, d.shiftX, d.shiftY);
+        EXPECT_NEAR(after.x, before.x, 1e-9) << "the point under the pointer moved";
+        EXPECT_NEAR(after.y, before.y, 1e-9);
+        // The right button drags the view 50 pixels right and 20 up.
+        const double shiftX = d.shiftX, shiftY = d.shiftY;
+        d.OnRButtonDown(0, Point{400, 300});
+        d.OnMouseMove(platform::mkRButton, Point{450, 280});
+        d.OnRButtonUp(0, Point{450, 280});
+        EXPECT_EQ(d.shiftX, shiftX + 50);
+        EXPECT_EQ(d.shiftY, shiftY + 20);
+        // The ball's disk is drawn where the view puts it, and a press there takes it.
+        const Point at = shown(ball.pos.x, ball.pos.y);
+        drawWorld(d.world);
+        std::uint8_t pixel[4] = {};
+        glReadBuffer(GL_BACK);
+        glReadPixels(at.x, h - 1 - at.y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, pixel);
+        EXPECT_GT(pixel[1], 200) << "no ball at " << at.x << ", " << at.y;
+        EXPECT_LT(pixel[0], 60);
+        d.OnLButtonDown(platform::mkLButton, at);
+        EXPECT_EQ(d.world.dragged, &ball) << "the ball is not taken where it shows";
+        d.OnLButtonUp(0, at);
+        // Home: the plain view.
+        d.OnKeyDown(platform::KeyEvent{platform::keyHome, 0, false});
+        EXPECT_EQ(d.zoom, 1);
+        EXPECT_EQ(d.viewScale, 1);
+        EXPECT_EQ(d.shiftX, 0);
+        EXPECT_EQ(d.shiftY, 0);
+        checked = true;
+        d.EndDialog(platform::commandOk);
+    };
+    EXPECT_EQ(dlg.DoModal(), 1);
+    EXPECT_TRUE(checked);
+}
+
 TEST_F(SandboxTest, AFittedBoxIsScaledDownWithItsAspectAndTheMouseFollowsTheScale) {
     // A square box larger than the window: it fits by the window's height.
     writeConstants("_W 1000 _H 1000 _cnt_pel 0 _cnt_balls 1 _g 0 _kV 1");

@@ -2,6 +2,7 @@
 // read back whole with glReadPixels: every pixel and the GL state left must be the same.
 
 #include <cmath>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -21,6 +22,8 @@ TEST_F(CullingTest, SkippingDisksOutsideTheViewportChangesNoPixel) {
         int viewWidth, viewHeight;      // the projection drawn with
         bool giants;
         double scale;                   // window pixels per box pixel
+        double shiftX = 0;              // where the view puts box point (0, 0), window pixels
+        double shiftY = 0;
     };
     const Row rows[] = {
         {"the default window", 804, 592, 804, 592, false, 1},
@@ -28,15 +31,22 @@ TEST_F(CullingTest, SkippingDisksOutsideTheViewportChangesNoPixel) {
         {"a projection smaller than the window", 640, 480, 400, 300, false, 1},
         {"radii larger than the window", 804, 592, 804, 592, true, 1},
         {"a box scaled down to fit the window", 804, 592, 804, 592, false, 0.4},
+        {"a view zoomed in and moved by the mouse", 804, 592, 804, 592, false, 2.5, -730, -415},
+        {"a view zoomed out and moved the other way", 804, 592, 804, 592, false, 0.25, 120, 66},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         open(row.windowWidth, row.windowHeight);
-        setProjection(row.viewWidth, row.viewHeight, row.scale);
+        setProjection(row.viewWidth, row.viewHeight, row.scale, row.shiftX, row.shiftY);
         World world;
         // The crowd at the edges of what the view shows of the box.
         const int shownWidth = int(row.viewWidth / row.scale), shownHeight = int(row.viewHeight / row.scale);
-        const auto disks = row.giants ? giantsAround(shownWidth, shownHeight) : crowdAtEdges(shownWidth, shownHeight, 3.5 / row.scale);
+        auto disks = row.giants ? giantsAround(shownWidth, shownHeight) : crowdAtEdges(shownWidth, shownHeight, 3.5 / row.scale);
+        // The edges of a moved view lie where its lower-left corner shows the box.
+        for (Body& disk : disks) {
+            disk.pos.x -= row.shiftX / row.scale;
+            disk.pos.y -= row.shiftY / row.scale;
+        }
         // Chains end on disks outside the view, which must leave the colour a drawn one leaves.
         world.chains.emplace_back();
         buildChain(world.chains.back(), int(disks.size() / 2), false);
@@ -52,7 +62,9 @@ TEST_F(CullingTest, SkippingDisksOutsideTheViewportChangesNoPixel) {
         // first chain of a frame turns line smoothing off for good).
         glEnable(GL_LINE_SMOOTH);
         glClear(GL_COLOR_BUFFER_BIT);
-        drawWorld(world, VisibleArea());
+        VisibleArea everything;
+        everything.left = everything.bottom = -std::numeric_limits<double>::infinity();
+        drawWorld(world, everything);
         glFlush();
         const auto full = readFrame(row.windowWidth, row.windowHeight);
         EXPECT_EQ(currentColour(), culledColour);
