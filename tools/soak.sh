@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Soaks the desktop program: for MINUTES minutes, random drags (in and out of the window, on
-# every side), resizes from 1 x 1 to huge, minimising and restoring, and the keys Space, N,
-# R, F1 and F5, with the resident memory read every 10 s. Fails on a crash, a sanitizer
+# every side), resizes from 1 x 1 to huge, minimising and restoring, zooms and pans with the
+# wheel, the right button and Home, and the keys Space, N, R, F1 and F5, with the resident
+# memory read every 10 s. Fails on a crash, a sanitizer
 # report, an unclean end, memory that keeps growing, or an xdotool command that fails (an
 # action not done is a soak not run). Needs xdotool; without a display it makes its own.
 # Usage: soak.sh MINUTES [PROGRAM]   (MINUTES a whole number, or seconds as in 20s; PROGRAM
@@ -43,7 +44,7 @@ xdo() {
 }
 # Coordinates follow "--": after --window a negative one would be read as an option.
 act() {
-  case $(pick 6) in
+  case $(pick 7) in
     0|1)  # a drag from a point of the window to points in and out of it
       xdo mousemove --window "$wid" -- $(pick 900) $(pick 700) mousedown 1 || return 1
       for _ in 1 2 3; do
@@ -55,6 +56,13 @@ act() {
     3) xdo windowminimize "$wid" && sleep 0.2 && xdo windowmap "$wid" windowactivate "$wid" ;;
     4) xdo windowactivate "$wid" key "$(echo space n r F1 F5 | tr ' ' '\n' | shuf -n 1)" ;;
     5) xdo windowsize "$wid" 800 600 ;;
+    6)  # the view: the wheel a few steps either way, a right-button drag, now and then Home
+      xdo mousemove --window "$wid" -- $(pick 900) $(pick 700) || return 1
+      for _ in 1 2 3; do xdo click $((4 + $(pick 2))) || return 1; done
+      xdo mousedown 3 mousemove --window "$wid" -- $(($(pick 3000) - 1000)) $(($(pick 3000) - 1000)) mouseup 3 ||
+        return 1
+      [ "$(pick 4)" -eq 0 ] && xdo key Home
+      return 0 ;;
   esac
 }
 
