@@ -7,15 +7,16 @@
 //   |x| <= 1/2:  arccos x = pi/2 - asin x                      (asin is odd)
 //   x > 1/2:     arccos x = 2 asin s,       s = sqrt((1 - x) / 2)
 //   x < -1/2:    arccos x = pi - 2 asin s,  s = sqrt((1 + x) / 2)
-// so s <= 1/2. For x beyond 1/2, 1 - |x| is exact (Sterbenz) and so is halving it. s is carried
-// as sh + sl with sh of 26 bits, so that a1 times s's distance from the series' point is exact
-// in two products.
+// so s <= 1/2. For x beyond 1/2, 1 - |x| is exact (Sterbenz) and so is halving it; s is the
+// rounded square root plus its Newton correction sl, |sl| <= 2^-52 s. With d = s - c about the
+// series' point c, exact by Sterbenz, a1 d is exact as a1's first 26 bits times d's halves.
 //
 // Error of asin s, relative: the table's truncated series and rounded coefficients below 2^-72.1
 // (tests/sim/arc_cosine_table.cpp --bounds prints it by row); d^2 w, at most 2^-17.8 of the
-// result (the row about 1/256, where d is half of s), carries six roundings of 2^-53: 2^-68.2;
-// adding it and a1's low part to the pair's low part, 2^-70.7 each; the rest, in exact pairs
-// or below 2^-73.6 (sl and the products with it, 2^-76.5 each). In all 2^-67.65, and arccos x's error is at most that: pi/2 - asin and
+// result (the row about 1/256, where d is half of s), carries five roundings of 2^-53 (d^2, w's
+// three, the product): 2^-68.5; the three sums that add it and the sl term to the pair's low
+// part, 2^-70.7 each; the rest, in exact pairs or below 2^-76 (the sl term's truncation, a1's
+// rest times d). In all 2^-67.7, and arccos x's error is at most that: pi/2 - asin and
 // pi - 2 asin halve it. The bound used is 2^-67; observed over millions of inputs, 2^-69.6.
 
 #include <cmath>
@@ -34,13 +35,6 @@ struct Pair {
     double hi, lo;
 };
 
-// a + b exactly, as hi + lo.
-inline Pair twoSum(double a, double b) {
-    const double s = a + b;
-    const double bb = s - a;
-    return {s, (a - (s - bb)) + (b - bb)};
-}
-
 // a + b exactly, when a is 0 or |a| >= |b|.
 inline Pair fastTwoSum(double a, double b) {
     const double s = a + b;
@@ -54,41 +48,51 @@ inline Pair splitDouble(double a) {
     return {hi, a - hi};
 }
 
-// asin(sh + sl) for 0 <= sh + sl <= 1/2, where sh has at most 26 significant bits and
-// |sl| <= 2^-25 sh; as a pair whose lo need not be normalised. With d = sh + sl - c about the
-// nearest point c: asin = a0 + a1 d + d^2 w, w = a2 + a3 d + ... + a9 d^7 in doubles, since
-// d^2 w is below 2^-17.8 of the result; a0 + a1 d in pairs.
-inline Pair arcSinePair(double sh, double sl) {
-    // 256 sh rounded to an integer by the addition (ties to even): c = i/256.
+// a * b exactly, as hi + lo (Dekker, from the halves).
+inline Pair twoProduct(double a, double b) {
+    const double p = a * b;
+    const Pair x = splitDouble(a), y = splitDouble(b);
+    return {p, ((x.hi * y.hi - p) + x.hi * y.lo + x.lo * y.hi) + x.lo * y.lo};
+}
+
+// asin(s + sl) for 0 <= s <= 1/2 and |sl| <= 2^-52 s (0 unless withLow), as a pair whose lo
+// need not be normalised. With d = s - c about the nearest point c:
+//   asin = a0 + a1 d + d^2 w + sl (a1 + 2 a2 d + 3 a3 d^2),  w = a2 + a3 d + ... + a8 d^6,
+// w in doubles, since d^2 w is below 2^-17.8 of the result, a0 + a1 d in pairs. sl comes last,
+// so that the division that makes it runs beside the series.
+template <bool withLow>
+inline Pair arcSinePair(double s, double sl) {
+    // 256 s rounded to an integer by the addition (ties to even): c = i/256.
     constexpr double integerShift = 0x1.8p52;
-    const double shifted = sh * 256 + integerShift;
+    const double shifted = s * 256 + integerShift;
     std::uint64_t bits;
     std::memcpy(&bits, &shifted, sizeof bits);
     const double* a = arcSineTable[bits & 0xff];
-    // Exact, and of at most 26 significant bits: sh lies within [c/2, 2c] (Sterbenz), or c = 0.
-    const double dh = sh - (shifted - integerShift) * 0x1p-8;
-    const double dl = sl;
+    // Exact: s lies within [c/2, 2c] (Sterbenz), or c = 0.
+    const double d = s - (shifted - integerShift) * 0x1p-8;
 
     // w by Estrin's scheme, for a short chain of dependent operations.
-    const double d = dh + dl;
     const double d2 = d * d;
     const double q0 = (a[6] + a[7] * d) + d2 * (a[8] + a[9] * d);
-    const double q1 = (a[10] + a[11] * d) + d2 * (a[12] + a[13] * d);
+    const double q1 = (a[10] + a[11] * d) + d2 * a[12];
     const double w = q0 + (d2 * d2) * q1;
 
-    // a1 dh as an exact product of two 26-bit numbers and a rest below 2^-35 of the result.
-    const double p = a[4] * dh;
+    // a1 d: a1's first 26 bits times d's halves, both exact, and the rest below 2^-35 of the
+    // result.
+    const Pair dd = splitDouble(d);
+    const double p = a[4] * dd.hi;
     // a0 >= i/256 > |a1 d| or a0 = 0.
-    const Pair s = fastTwoSum(a[0], p);
-    return {s.hi, s.lo + (((a[1] + (a[5] * dh + a[2] * dl))) + d2 * w)};
+    const Pair r = fastTwoSum(a[0], p);
+    double lo = (a[1] + (a[4] * dd.lo + a[5] * d)) + d2 * w;
+    if (withLow) lo += sl * (a[2] + d * (2 * a[6] + d * (3 * a[7])));
+    return {r.hi, r.lo + lo};
 }
 
 // arccos x for -1 < x < 1 as an unnormalised pair.
 inline Pair arcCosinePair(double x) {
     const double ax = std::fabs(x);
     if (ax <= 0.5) {
-        const Pair h = splitDouble(ax);
-        const Pair a = arcSinePair(h.hi, h.lo);
+        const Pair a = arcSinePair<false>(ax, 0);
         const double ah = x < 0 ? -a.hi : a.hi;
         const double al = x < 0 ? -a.lo : a.lo;
         const Pair r = fastTwoSum(halfPiPair[0], -ah);
@@ -96,11 +100,11 @@ inline Pair arcCosinePair(double x) {
     }
     const double z = (1 - ax) * 0.5;
     const double root = std::sqrt(z);
-    // sqrt z = sh + sl with sh of 26 bits: sh^2 and z - sh^2 are exact, and
-    // sl = (z - sh^2) / (sqrt z + sh) within 2^-52 of itself.
-    const double sh = splitDouble(root).hi;
-    const double sl = (z - sh * sh) / (root + sh);
-    const Pair a = arcSinePair(sh, sl);
+    // sqrt z = root + (z - root^2) / 2 root to 2^-104, with root^2 formed exactly and
+    // z - root^2 exact to its last rounding (z and root^2 are within a rounding of each other).
+    const Pair square = twoProduct(root, root);
+    const double sl = ((z - square.hi) - square.lo) / (root + root);
+    const Pair a = arcSinePair<true>(root, sl);
     if (x > 0) return {2 * a.hi, 2 * a.lo};
     const Pair r = fastTwoSum(piPair[0], -2 * a.hi);
     return {r.hi, r.lo + (piPair[1] - 2 * a.lo)};

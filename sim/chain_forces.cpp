@@ -3,6 +3,9 @@
 // left to right as the laws are written: a reordered product changes the trajectories.
 
 #include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <limits>
 
 #include "config/constants.h"
 #include "sim/arc_cosine.h"
@@ -13,6 +16,33 @@ namespace pelvanto {
 namespace {
 
 double dot(const Vector3& u, const Vector3& v) { return u.x * v.x + u.y * v.y + u.z * v.z; }
+
+// The arguments and angles of the last four joints bent on this thread. Each joint is bent from
+// both its ends, three calls apart, with the same argument to the last bit: a chain's nodes are
+// stepped in order on one thread, and the two ends' link directions are each other's exact
+// negations. So the second end takes the angle the first computed, and the step makes half
+// the arc cosines. Empty entries hold a NaN, whose angle is NaN.
+struct RecentJoints {
+    std::uint64_t argument[4] = {0x7ff8000000000000u, 0x7ff8000000000000u, 0x7ff8000000000000u,
+                                 0x7ff8000000000000u};
+    double angle[4] = {std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::quiet_NaN(),
+                       std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::quiet_NaN()};
+    unsigned next = 0;
+};
+thread_local RecentJoints recentJoints;
+
+double jointAngle(double x) {
+    std::uint64_t bits;
+    std::memcpy(&bits, &x, sizeof bits);
+    RecentJoints& recent = recentJoints;
+    for (int k = 0; k < 4; ++k)
+        if (recent.argument[k] == bits) return recent.angle[k];
+    const double theta = arcCosine(x);
+    recent.argument[recent.next] = bits;
+    recent.angle[recent.next] = theta;
+    recent.next = (recent.next + 1) & 3;
+    return theta;
+}
 
 }  // namespace
 
@@ -67,7 +97,7 @@ void applyBendingForce(Node& P, int i) {
     const Vector3& a = P.dir;
     // The factor keeps acos inside its domain for parallel links; arcCosine gives the same
     // bits on every machine.
-    const double theta = arcCosine(0.9999999 * dot(a, b));
+    const double theta = jointAngle(0.9999999 * dot(a, b));
     const double c = a.x * b.y - a.y * b.x;
     const double m = constants._kA * c * theta;
     const double fx = -a.y * m;

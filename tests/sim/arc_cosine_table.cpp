@@ -16,10 +16,11 @@
 namespace {
 
 constexpr int rows = 129;
-constexpr int degree = 9;        // the last coefficient kept
+constexpr int degree = 8;        // the last coefficient kept
 constexpr int pairCount = 2;     // a0 and a1 are kept as (high, low)
 constexpr int precision = 1200;  // bits of every MPFR value here
 constexpr int termsForBound = 80;
+constexpr int columns = 16;
 
 struct Mp {
     mpfr_t v;
@@ -82,8 +83,9 @@ std::string table() {
            "constexpr int arcSineDegree = "
         << degree
         << ";\n"
-           "constexpr double arcSineTable["
-        << rows << "][" << 2 * pairCount + 2 + degree + 1 - pairCount << "] = {\n";
+           "// Rows of 128 bytes, padded with zeros, each in two whole cache lines.\n"
+           "alignas(64) constexpr double arcSineTable["
+        << rows << "][" << columns << "] = {\n";
     for (int i = 0; i < rows; ++i) {
         Mp c;
         mpfr_set_ui(c.v, i, MPFR_RNDN);
@@ -94,6 +96,8 @@ std::string table() {
             if (k) out << ", ";
             if (k < pairCount) appendPair(out, a[k]);
             else out << hexDouble(mpfr_get_d(a[k].v, MPFR_RNDN));
+            if (k == degree)
+                for (int pad = 2 * pairCount + 2 + degree + 1 - pairCount; pad < columns; ++pad) out << ", 0x0p+0";
             if (k == 1) {
                 // a1 = upper + rest, upper of 26 bits (Veltkamp's split of a1's double).
                 const double hi = mpfr_get_d(a[1].v, MPFR_RNDN);
