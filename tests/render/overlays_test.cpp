@@ -37,8 +37,10 @@ TEST(Trails, KeepTheLastTicksAndStartAgainForAnotherHeldBody) {
     const int newest = (t.next - 1 + trailTicks) % trailTicks;
     EXPECT_EQ(t.balls[std::size_t(newest)].x, trailTicks + 4);
     EXPECT_EQ(t.balls[std::size_t(t.next)].x, 5);
-    // Another world size starts again.
+    // Another world size starts again (the new ball moves the others: nothing is held).
+    world.dragged = nullptr;
     world.balls.push_back(ballAt(0, 0));
+    indexBodies(world);
     t.record(world);
     EXPECT_EQ(t.filled, 1);
     EXPECT_EQ(t.ballCount, 3u);
