@@ -3,10 +3,18 @@
 #include "app/main_app.h"
 
 #include <cstdio>
+#include <cstdlib>
 
 #include "app/main_dlg.h"
 
 namespace pelvanto {
+
+namespace {
+
+// How long the end waits for a step thread asked to stop.
+constexpr double endGraceSeconds = 0.1;
+
+}  // namespace
 
 bool CMainApp::InitInstance() {
     platform::initCommonControls();
@@ -24,6 +32,12 @@ bool CMainApp::InitInstance() {
         exitCode = dlg.exitStatus;
     }
     if (dlg.stats.enabled) dlg.stats.print(stderr);
+    // A crowded World's single substep can run on for minutes: the process then ends without
+    // waiting for it, everything it keeps (the recording, the final state) being written.
+    if (!dlg.steps.endsWithin(endGraceSeconds)) {
+        std::fflush(nullptr);
+        std::_Exit(exitCode);
+    }
     m_pMainWnd = nullptr;
     // The process ends here; there is no message loop after the dialog.
     return false;

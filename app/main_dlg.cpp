@@ -41,15 +41,18 @@ double nowSeconds() {
 std::uint32_t clockSeed() { return static_cast<std::uint32_t>(std::time(nullptr)); }
 
 void TickStats::print(std::FILE* out) const {
-    const double span = lastTick - firstTick;
-    const double rate = ticks > 1 && span > 0 ? static_cast<double>(ticks - 1) / span : 0.0;
+    // From the start of the first tick counted to the end of the last: true for one long tick too.
+    const double span = ticks ? lastTickEnd - firstTick : 0.0;
+    const double rate = span > 0 ? static_cast<double>(ticks) / span : 0.0;
     std::fprintf(out,
-                 "pelvanto: stats: %llu ticks in %.2f s, %.1f ticks/s; step %.3f ms mean, %.3f ms max; "
-                 "frame %.3f ms mean, %.3f ms max over %llu frames\n",
-                 static_cast<unsigned long long>(ticks), span, rate,
+                 "pelvanto: stats: %llu ticks in %.2f s, %.*f ticks/s; step %.3f ms mean, %.3f ms max; "
+                 "frame %.3f ms mean, %.3f ms max over %llu frames",
+                 static_cast<unsigned long long>(ticks), span, rate > 0 && rate < 1 ? 3 : 1, rate,
                  ticks ? 1000.0 * stepSeconds / static_cast<double>(ticks) : 0.0, 1000.0 * maxStepSeconds,
                  frames ? 1000.0 * frameSeconds / static_cast<double>(frames) : 0.0, 1000.0 * maxFrameSeconds,
                  static_cast<unsigned long long>(frames));
+    if (cutShortSeconds > 0) std::fprintf(out, "; a tick cut short after %.2f s", cutShortSeconds);
+    std::fputc('\n', out);
 }
 
 TickStats TickStats::fromEnvironment(const char* statsVar, const char* fromVar, std::string& warning) {
@@ -70,6 +73,7 @@ void TickStats::addTick(std::uint64_t tick, double start, double seconds) {
     if (!enabled || tick < fromTick) return;
     if (ticks == 0) firstTick = start;
     lastTick = start;
+    lastTickEnd = start + seconds;
     ++ticks;
     stepSeconds += seconds;
     if (seconds > maxStepSeconds) maxStepSeconds = seconds;
@@ -151,6 +155,12 @@ bool CMainDlg::endAtStart(int status) {
 }
 
 bool CMainDlg::DestroyWindow() {
+    // A tick under way at the end never happened: the World holds the last whole one.
+    if (steps.holdsTick()) {
+        const double running = nowSeconds() - steps.startedAt();
+        if (running >= 1) stats.cutShortSeconds = running;
+        dropTick();
+    }
     stopPanel(*this);
     // Ended on a tick of the history, the run is the one that led to the tick shown; ended
     // in the middle of a slow-motion tick, it is the one before that tick.
@@ -248,8 +258,10 @@ void CMainDlg::OnPaint() {
 const platform::Icon* CMainDlg::OnQueryDragIcon() { return appIcon; }
 
 void CMainDlg::OnTimer(unsigned) {
-    if (!paused) {
-        if (paceLog2 == 0) runTick();
+    if (!paused || steps.holdsTick()) {
+        // Paused, a tick that N began still ends; at 1x the step runs on the step thread, at
+        // other paces here, whole ticks or shares of one.
+        if (paceLog2 == 0 || steps.holdsTick()) runTick();
         else runAtPace();
     } else if (panelShown && (platform::uiInputWaiting() || settleFrames > 0)) {
         // Paused, nothing moves: only the panel's input needs a frame, and one more after it
@@ -258,11 +270,6 @@ void CMainDlg::OnTimer(unsigned) {
         OnPaint();
     }
     Default();
-}
-
-void CMainDlg::runTick() {
-    // A plain call, not an invalidation: exactly one frame per tick.
-    if (stepTick()) OnPaint();
 }
 
 bool CMainDlg::stepTick() {

@@ -12,6 +12,7 @@
 #include "app/physics_watch.h"
 #include "app/run_tape.h"
 #include "config/example_worlds.h"
+#include "app/step_thread.h"
 #include "config/constants.h"
 #include "platform/dialog.h"
 #include "render/gl_setup.h"
@@ -32,10 +33,13 @@ struct TickStats {
     std::uint64_t frames = 0;
     double firstTick = 0;   // seconds on the steady clock
     double lastTick = 0;
+    double lastTickEnd = 0;
     double stepSeconds = 0;
     double frameSeconds = 0;
     double maxStepSeconds = 0;
     double maxFrameSeconds = 0;
+    // A tick still under way, for a second or more, when the program ended: how long it ran.
+    double cutShortSeconds = 0;
 
     // The settings from the two variables' values (null when unset); a FROM that is no whole
     // number is named in `warning` and counting starts at the first tick.
@@ -87,7 +91,10 @@ public:
     // Every key press, looked up in the table of app/keys.h.
     void OnKeyDown(const platform::KeyEvent& press);
 
-    // One tick: a step of the World, then its frame. Every tick runs through here.
+    // One tick: the end of its step, the start of the next tick's step, then its frame. Every
+    // tick runs through here. The step runs on the step thread: while it has not ended, the
+    // call returns within answerSeconds, the tick's progress in the caption, and the next
+    // call waits on.
     void runTick();
     // The tick without its frame (the rest of it, when slow motion began it); false when a
     // quit signal stopped it or none may start.
@@ -104,8 +111,21 @@ public:
     void runAtPace();
     // `[` and `]`: half or twice the pace, from 1/8 to 8 ticks a frame.
     void changePace(int by);
-    // A tick slow motion has begun is run to its end, so that the World holds a whole tick.
+    // A tick slow motion has begun is run to its end, so that the World holds a whole tick,
+    // and the step thread's tick under way is dropped.
     void completeTick();
+    // The next tick's step from the World as it is now, once the step thread is free.
+    bool startTick();
+    // The ended step into the World: the tick counts, is recorded and timed. False when a
+    // quit signal cut it short.
+    bool takeTick();
+    // The tick under way, if any, will never be taken: the World stays as it is.
+    void dropTick();
+    // Waits until the step thread steps nothing, so that the constants may change.
+    void settleSteps();
+    // The tick under way's progress for the title, once it has run for a second; none when
+    // it is not `running`.
+    void showTickProgress(bool running);
     // A fresh World from the constants in force and `seed`, at tick 0; the one way a World
     // is built, at start-up and on every restart.
     void buildWorld(std::uint32_t seed);
@@ -122,7 +142,8 @@ public:
     // Draws the frame now and saves it as pelvanto-SEED-TICK.png in the working directory.
     void saveFrame();
     void showPanel(bool show);
-    // Puts "replay, tick T of END" in the title while a replay runs, the caption alone after.
+    // Puts "replay, tick T of END" in the title while a replay runs, and how far a tick that
+    // has run for a second or more has got; the caption alone otherwise.
     void showReplayProgress();
     // The projection for a cx x cy client area: 1:1, or scaled down to fit the box.
     void applyProjection(int cx, int cy);
@@ -195,6 +216,10 @@ public:
     // The held body was taken by the run shown (a saved state, a tick of the history), not by
     // a press in this window: it follows the mouse only while the button is down.
     bool heldByRun = false;
+    // Steps a copy of `world`; `world` itself always holds the last whole tick.
+    StepThread steps;
+    Constants stepConstants;   // those in force when the tick under way started
+    std::string tickProgress;  // "tick T: S of 30 substeps, N s", or empty
 };
 
 }  // namespace pelvanto

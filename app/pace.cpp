@@ -45,6 +45,8 @@ void CMainDlg::runAtPace() {
 }
 
 void CMainDlg::completeTick() {
+    // What follows acts on the World as shown: the step thread's tick under way never happens.
+    dropTick();
     if (substepsDone == 0) return;
     runSubsteps(substepsPerTick);
     endTick();

@@ -91,7 +91,14 @@ void RunTape::apply(World& world, ReplayEvent event) {
     if (event.kind == ReplayEventKind::Move) return;
     if (event.kind == ReplayEventKind::Press && !world.dragged) event.kind = ReplayEventKind::Release;
     if (event.kind == ReplayEventKind::Release && !wasHolding) return;
-    record(event);
+    if (stepping) heldEvents.push_back(event);
+    else record(event);
+}
+
+void RunTape::dropStep() {
+    stepping = false;
+    for (const ReplayEvent& event : heldEvents) record(event);
+    heldEvents.clear();
 }
 
 void RunTape::detach(const char* why) {
@@ -135,6 +142,7 @@ void RunTape::rewind(std::uint64_t tick, const World& world) {
 }
 
 void RunTape::beforeStep(const World& world) {
+    stepping = true;
     if (keepsWholeTick) captureWorldState(world, lastWholeTick);
     // A replay file holds one set of constants for the whole run.
     if (writer.isOpen() && !sameConstants(constants, recordedConstants))
@@ -146,6 +154,8 @@ void RunTape::beforeStep(const World& world) {
 
 void RunTape::afterStep(World& world) {
     ++ticks;
+    for (ReplayEvent& event : heldEvents) event.tick = ticks;
+    dropStep();
     if (!replaying) return;
     const std::size_t from = nextEvent;
     nextEvent = applyEventsAt(world, recording->events, nextEvent, ticks);
@@ -158,6 +168,8 @@ void RunTape::afterStep(World& world) {
 }
 
 bool RunTape::end(const World& world) {
+    // A tick under way at the end never happened.
+    dropStep();
     bool ok = !writeFailed;
     std::string error;
     if (writer.isOpen() && !writer.end(ticks, error)) {

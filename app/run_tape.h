@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "app/options.h"
 #include "files/user_files.h"
@@ -36,11 +37,15 @@ public:
     std::string replayProgress(std::uint64_t shown) const;
     // Applies an event of the live mouse to the World and records what it changed: a press
     // on no body only as the release it is when a body was held; moves wait for the tick.
+    // While a tick's step is under way, what the event changed reaches the step after it, so
+    // it is written with that tick's number once the tick has ended (or been dropped).
     void apply(World& world, ReplayEvent event);
     // Before the tick's step: the held body's target, if it moved since last written.
     void beforeStep(const World& world);
     // After the step: the events of the recording due now.
     void afterStep(World& world);
+    // The step begun after beforeStep will not end: the World stays at the ticks done.
+    void dropStep();
     // The World stops following the run (a restart, or a constant changed while recording):
     // the recording ends at the ticks done, saying `why`, and a replay goes on live.
     void detach(const char* why);
@@ -48,9 +53,9 @@ public:
     // window went back in its history): the events after it are cut off the recording, and
     // a replay takes its events up again from there.
     void rewind(std::uint64_t tick, const World& world);
-    // A quit signal stopped the tick's step between substeps: the World holds no whole tick,
-    // so the final state is the one before that step; the recording ends at the ticks that
-    // were whole.
+    // The program ends in the middle of a tick stepped on the window's World (slow motion, a
+    // quit signal): the World holds no whole tick, so the final state is the one before that
+    // step; the recording ends at the ticks that were whole.
     void cutShort() { stepCutShort = true; }
     // When the program ends: the end line and the final state. False when writing failed,
     // also earlier in the run.
@@ -68,6 +73,9 @@ private:
     // With --final-state, the bodies before each step: the last whole tick's, if a step is cut.
     bool keepsWholeTick = false;
     WorldState lastWholeTick;
+    // Between beforeStep and the tick's end: the live events applied meanwhile, to be written.
+    bool stepping = false;
+    std::vector<ReplayEvent> heldEvents;
     bool writeFailed = false;  // the recording stopped on a failed write
     std::size_t nextEvent = 0;
     std::uint64_t ticks = 0;

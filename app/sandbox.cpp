@@ -27,6 +27,8 @@ void report(CMainDlg& dlg, const std::string& line) {
 }
 
 void CMainDlg::buildWorld(std::uint32_t newSeed) {
+    dropTick();
+    steps.forget();
     const int threads = world.stepThreads;
     // A fresh World in place: bodies, drag, step buffers and all start anew.
     world.~World();
@@ -44,6 +46,9 @@ void CMainDlg::buildWorld(std::uint32_t newSeed) {
 }
 
 void CMainDlg::restart(std::uint32_t newSeed) {
+    // Its events are recorded before the recording ends; the step thread reads the constants.
+    dropTick();
+    settleSteps();
     tape.detach("the world was restarted");
     constants = panel.pending;
     buildWorld(newSeed);
@@ -140,7 +145,8 @@ void CMainDlg::showPanel(bool show) {
 }
 
 void CMainDlg::showReplayProgress() {
-    const std::string progress = tape.replayProgress(tick);
+    std::string progress = tape.replayProgress(tick);
+    if (!tickProgress.empty()) progress += (progress.empty() ? "" : ", ") + tickProgress;
     if (progress == captionExtra) return;
     captionExtra = progress;
     platform::setCaption(window(), window().tmpl.caption + (progress.empty() ? "" : " - " + progress));
@@ -154,6 +160,8 @@ void paintSandboxFrame(CMainDlg& dlg) {
     PanelAction action = PanelAction::none;
     const bool fitBefore = dlg.panel.fitBox;
     if (dlg.panelShown) {
+        // The panel changes the constants in force, which the step thread reads.
+        dlg.settleSteps();
         newUiRenderFrame();
         platform::newUiInputFrame();
         PanelFacts facts;

@@ -46,6 +46,7 @@ bool CMainDlg::historyHolds() {
 
 void CMainDlg::seekTick(std::uint64_t to) {
     if (!historyHolds() || to == tick) return;
+    dropTick();
     if (history.seek(world, tick, to)) {
         tick = to;
         heldByRun = world.dragged != nullptr;
@@ -77,7 +78,11 @@ void CMainDlg::goForward(std::uint64_t ticks) {
     const std::uint64_t along = std::min(ticks, history.last() - tick);
     if (along > 0) seekTick(tick + along);
     // Past the end of the history, new ticks as N makes them.
-    for (std::uint64_t i = along; i < ticks && !stepsInterrupted.load(); ++i) runTick();
+    for (std::uint64_t i = along; i < ticks && !stepsInterrupted.load(); ++i) {
+        // Each one whole before the next: the step thread may take longer than a call waits.
+        const std::uint64_t before = tick;
+        while (tick == before && !stepsInterrupted.load()) runTick();
+    }
 }
 
 void CMainDlg::goOnFromShownTick() {
@@ -92,6 +97,8 @@ void CMainDlg::togglePause() {
     if (paused) goOnFromShownTick();
     else completeTick();
     paused = !paused;
+    // The next tick's step, already under way, never happens.
+    if (paused) dropTick();
 }
 
 void CMainDlg::stepOrFollow() {

@@ -127,8 +127,14 @@ void runSubstepAllPairs(World& world) {
 }
 
 void World::step() {
-    // Only an interruption (a signal that ends the program) cuts a step short.
-    for (int i = 0; i < substepsPerTick && !stepsInterrupted.load(std::memory_order_relaxed); ++i) runSubstep(*this);
+    substepsDone.store(0, std::memory_order_relaxed);
+    // Only an interruption (a signal that ends the program, or stopStep) cuts a step short.
+    for (int i = 0; i < substepsPerTick && !stepsInterrupted.load(std::memory_order_relaxed) &&
+                    !stopStep.load(std::memory_order_relaxed);
+         ++i) {
+        runSubstep(*this);
+        substepsDone.store(i + 1, std::memory_order_relaxed);
+    }
 }
 
 void World::setStepThreads(int threads) { stepThreads = std::max(threads, 0); }

@@ -149,11 +149,15 @@ void addWork(const World& world, const QuantityScratch& s, WorkDone& work) {
 }  // namespace
 
 void stepCountingWork(World& world, WorkDone& work, QuantityScratch& scratch) {
-    // The loop of World::step, the same substeps with the same interruption test.
-    for (int i = 0; i < substepsPerTick && !stepsInterrupted.load(std::memory_order_relaxed); ++i) {
+    // The loop of World::step, the same substeps with the same interruption tests and count.
+    world.substepsDone.store(0, std::memory_order_relaxed);
+    for (int i = 0; i < substepsPerTick && !stepsInterrupted.load(std::memory_order_relaxed) &&
+                    !world.stopStep.load(std::memory_order_relaxed);
+         ++i) {
         evaluateForces(world, scratch);
         runSubstep(world);
         addWork(world, scratch, work);
+        world.substepsDone.store(i + 1, std::memory_order_relaxed);
     }
 }
 

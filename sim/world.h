@@ -88,6 +88,11 @@ struct World {
     int stepThreads = 0;
     // Made by the first step; reused by every later one, so a step allocates nothing.
     std::unique_ptr<StepWorkspace, StepWorkspaceDeleter> workspace;
+    // Substeps of the step under way done so far, for another thread to show its progress.
+    std::atomic<int> substepsDone{0};
+    // Set from another thread to end this World's step under way between two substeps; the
+    // World then holds no whole tick. Cleared by whoever starts the next step.
+    std::atomic<bool> stopStep{false};
 };
 
 constexpr int substepsPerTick = 30;
@@ -102,6 +107,16 @@ Node* insertNode(Chain& chain, const Node& node);
 void buildChain(Chain& chain, int count, bool ring);
 void createBalls(std::vector<Body>& balls, int count);
 void indexBodies(World& world);
+
+// --- copies between Worlds of one make (the same chains of the same nodes, the same balls) ---
+// Makes `to` a World of `from`'s make in `from`'s state; its links and body index point into itself.
+void cloneWorld(const World& from, World& to);
+bool sameMake(const World& a, const World& b);
+// Every body's record (a node's links excepted), the drag, the box and the thread count; `to`
+// is of `from`'s make. A node's link scratch is not carried: every step writes it before use.
+void copyWorldState(const World& from, World& to);
+// What a step changes that is read after it: every body's motion and force.
+void copyWorldMotion(const World& from, World& to);
 
 // --- chain link forces ---
 void applyChainForces(Node& P);

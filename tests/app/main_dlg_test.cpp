@@ -15,12 +15,6 @@ namespace {
 
 using platform::MessageType;
 
-std::vector<int> viewport() {
-    GLint v[4] = {-1, -1, -1, -1};
-    glGetIntegerv(GL_VIEWPORT, v);
-    return {v[0], v[1], v[2], v[3]};
-}
-
 TEST_F(ShellTest, StartsInOrderAndReleasesGlBeforeTheWorld) {
     writeConstants("_cnt_pel 1 _cnt_nodes 5 _cnt_balls 2");
     ScriptedDlg dlg;

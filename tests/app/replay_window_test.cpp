@@ -184,7 +184,11 @@ TEST_F(ReplayWindowTest, RestartOrLiveConstantEndsTheRecordingAtItsTick) {
             if (m.type != MessageType::Timer) return;
             if (d.ticks == 3) {
                 if (c.restart) d.push(keyDown(d.sdlId(), SDLK_r));
-                else ASSERT_TRUE(setPanelConstant(d.panel, constants, "_kV", 2));
+                else {
+                    // As the panel does: the step thread reads the constants.
+                    d.settleSteps();
+                    ASSERT_TRUE(setPanelConstant(d.panel, constants, "_kV", 2));
+                }
             }
             if (d.ticks == 6) d.EndDialog(platform::commandOk);
         };
@@ -225,29 +229,51 @@ TEST_F(ReplayWindowTest, AQuitSignalStartsNoTickAndTheRecordingEndsAtTheLastWhol
     EXPECT_EQ(fileText(*appOptions.finalStatePath), stateText(expected));
 }
 
-// A quit signal that stops a step between substeps: the final state is the last whole tick's,
-// the one its recording replays to, and the run is a success.
-TEST_F(ReplayWindowTest, AStepCutShortLeavesTheFinalStateOfTheLastWholeTick) {
-    constants._cnt_pel = 1;
-    constants._cnt_nodes = 5;
+// The window's mouse acts on its World at once, but a step already under way on the step
+// thread started without it: what the event changed first reaches the step after, so it is
+// written with the tick that step follows, or with the ticks done when the step is dropped.
+TEST_F(ReplayWindowTest, EventsDuringAStepAreWrittenWithTheTickTheyFirstReach) {
+    constants._cnt_pel = 0;
     constants._cnt_balls = 2;
-    appOptions.finalStatePath = (folder / "cut.state").string();
+    appOptions.recordPath = (folder / "under-way.replay").string();
     World world;
     world.build(4);
     RunTape tape;
     ASSERT_TRUE(tape.start(appOptions, world, 4));
-    for (int t = 0; t < 2; ++t) {
-        tape.beforeStep(world);
-        world.step();
-        tape.afterStep(world);
-    }
-    const std::string want = stateText(world);
-    // The third tick's step stops after 7 of its substeps.
+    const auto press = [&] {
+        const Vector3 at = world.balls[1].pos;
+        tape.apply(world, ReplayEvent{0, ReplayEventKind::Press, 1, at.x, at.y});
+    };
+    const auto release = [&] { tape.apply(world, ReplayEvent{0, ReplayEventKind::Release}); };
+    // Tick 1 steps with nothing held; a press during it is written at 1.
     tape.beforeStep(world);
-    for (int s = 0; s < 7; ++s) runSubstep(world);
-    tape.cutShort();
-    EXPECT_TRUE(tape.end(world));
-    EXPECT_EQ(fileText(*appOptions.finalStatePath), want);
+    press();
+    world.step();
+    tape.afterStep(world);
+    // Tick 2's step is dropped: the release during it is written at the ticks done, 1.
+    tape.beforeStep(world);
+    release();
+    tape.dropStep();
+    // Between steps, as without a step thread: at the ticks done.
+    press();
+    tape.beforeStep(world);
+    world.step();
+    tape.afterStep(world);
+    // Under way at the end: written at the end tick.
+    tape.beforeStep(world);
+    release();
+    ASSERT_TRUE(tape.end(world));
+
+    std::string error;
+    const auto recording = readReplayFile(*appOptions.recordPath, error);
+    ASSERT_TRUE(recording) << error;
+    EXPECT_EQ(recording->endTick, 2u);
+    const std::vector<std::pair<std::uint64_t, ReplayEventKind>> want = {
+        {1, ReplayEventKind::Press}, {1, ReplayEventKind::Release}, {1, ReplayEventKind::Press}, {2, ReplayEventKind::Release}};
+    std::vector<std::pair<std::uint64_t, ReplayEventKind>> got;
+    for (const ReplayEvent& e : recording->events)
+        if (e.kind != ReplayEventKind::Move) got.emplace_back(e.tick, e.kind);
+    EXPECT_EQ(got, want);
 }
 
 // A recording that cannot be written to the end is a failure of the run, not a success.

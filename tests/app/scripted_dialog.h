@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <GL/gl.h>
 #include <SDL.h>
 #include <unistd.h>
 
@@ -84,6 +85,13 @@ protected:
         return -1;
     }
 };
+
+// The GL viewport of the current context: x, y, width, height.
+inline std::vector<int> viewport() {
+    GLint v[4] = {-1, -1, -1, -1};
+    glGetIntegerv(GL_VIEWPORT, v);
+    return {v[0], v[1], v[2], v[3]};
+}
 
 inline SDL_Event mouseButton(std::uint32_t window, bool down, int x, int y) {
     SDL_Event e{};

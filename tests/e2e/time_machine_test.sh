@@ -39,6 +39,9 @@ for step in 1 2 3 4; do
   xdotool mousemove --window "$wid" $((x + (500 - x) * step / 4)) $((y + (200 - y) * step / 4))
   sleep 0.05
 done
+# The last move reaches a step some ticks before the pause: the F6 state below holds the mouse
+# as it was then, for the 3 ticks it is run on.
+sleep 0.2
 key space
 xdotool mouseup 1
 sleep 0.3
