@@ -51,6 +51,8 @@ struct QuantityScratch {
         std::uint32_t a, b;  // indices in World::bodies, a < b
     };
     std::vector<Pair> pairs;
+    // Each step thread's touching bodies, for the grid's search.
+    std::vector<std::vector<std::uint32_t>> threadTouching;
     // Per body of the substep under way: its velocity at the start, the damping and friction,
     // the mouse spring.
     std::vector<Vector3> before;

@@ -6,6 +6,7 @@
 // F dt . (v + v') / 2, term by term over the forces), so the balance moves only by the
 // integrator's error on the potentials, not by that of the stiff mouse spring.
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 
@@ -13,6 +14,7 @@
 #include "sim/blow_up.h"
 #include "sim/pair_law.h"
 #include "sim/quantities.h"
+#include "sim/step_phases.h"
 
 namespace pelvanto {
 
@@ -65,46 +67,92 @@ Vector3 dragOf(const Body& b) {
     return c.force;
 }
 
-// The forces of the substep about to run, from the state at its start.
-void evaluateForces(const World& world, QuantityScratch& s) {
-    const std::size_t n = world.bodies.size();
-    s.before.resize(n);
-    for (std::size_t i = 0; i < n; ++i) s.before[i] = world.bodies[i]->vel;
-    s.damping.assign(n, Vector3{});
-    s.mouse.assign(n, Vector3{});
-    s.bending.clear();
-    s.neighbourBefore.clear();
-    std::size_t k = 0;
-    for (const Chain& chain : world.chains)
-        for (const Node& node : chain) {
-            s.damping[k] = chainDampingOf(node);
-            s.mouse[k] = dragOf(node);
-            for (int i = 0; i < 2; ++i) {
-                s.bending.push_back(bendingOf(node, i));
-                s.neighbourBefore.push_back(node.link[i] ? node.link[i]->vel : Vector3{});
-            }
-            ++k;
-        }
-    for (const Body& ball : world.balls) {
-        s.damping[k] = plainDampingOf(ball);
-        s.mouse[k] = dragOf(ball);
-        ++k;
+// The damping, drag and bending laws of one node, at body index k and node slot k.
+void evaluateNode(const Node& node, std::size_t k, QuantityScratch& s) {
+    s.damping[k] = chainDampingOf(node);
+    s.mouse[k] = dragOf(node);
+    for (int i = 0; i < 2; ++i) {
+        s.bending[2 * k + std::size_t(i)] = bendingOf(node, i);
+        s.neighbourBefore[2 * k + std::size_t(i)] = node.link[i] ? node.link[i]->vel : Vector3{};
     }
+}
+
+// The contact grid over the bodies as they stand, built in the step's parts on its threads.
+bool buildGrid(const World& world, StepWorkspace& ws, QuantityScratch& s) {
+    const Box box{world.boxH, world.boxW};
+    if (s.grid.parts() != ws.parts) s.grid.reserveFor(world.bodies.size(), ws.parts);
+    s.grid.beginBuild(world.bodies);
+    forEachPart(ws, [&](int, int part) { s.grid.copyPart(world.bodies, part, bodiesOfPart(world, ws, part)); });
+    if (!s.grid.placeParts(box)) return false;
+    forEachPart(ws, [&](int, int band) { s.grid.sortPart(band); });
+    return true;
+}
+
+// The forces of the substep about to run, from the state at its start. Each body's sums are
+// its own and formed in one order (its laws, its walls' friction, its pairs' by partner),
+// whatever the threads: the counted work is the same on every count.
+void evaluateForces(World& world, QuantityScratch& s) {
+    StepWorkspace& ws = stepWorkspace(world);
+    const std::size_t n = world.bodies.size();
+    const std::size_t nodes = ws.chainFirstBody.back();
+    s.before.resize(n);
+    s.damping.resize(n);
+    s.mouse.resize(n);
+    s.bending.resize(2 * nodes);
+    s.neighbourBefore.resize(2 * nodes);
+    forEachPart(ws, [&](int, int part) {
+        const PartRange chains = partOf(world.chains.size(), part, ws.parts);
+        for (std::size_t c = chains.first; c < chains.last; ++c) {
+            std::size_t k = ws.chainFirstBody[c];
+            for (const Node& node : world.chains[c]) evaluateNode(node, k++, s);
+        }
+        const PartRange balls = partOf(world.balls.size(), part, ws.parts);
+        for (std::size_t b = balls.first; b < balls.last; ++b) {
+            s.damping[nodes + b] = plainDampingOf(world.balls[b]);
+            s.mouse[nodes + b] = dragOf(world.balls[b]);
+        }
+        const PartRange all = partOf(n, part, ws.parts);
+        for (std::size_t i = all.first; i < all.last; ++i) s.before[i] = world.bodies[i]->vel;
+    });
     // The frictions of the contacts: the pair and wall laws with their penalties taken out.
     const ContactLaw law = contactLawOf();
     const ContactLaw frictionOnly{0, 0, law.friction};
     const Box box{world.boxH, world.boxW};
-    for (std::size_t i = 0; i < n; ++i) {
+    const auto addWallFriction = [&](std::size_t i) {
         Vector3 f;
         applyWallContact(*world.bodies[i], f, box, frictionOnly);
         add(s.damping[i], f);
+    };
+    const auto addPairFriction = [&](std::size_t a, std::size_t b) {
+        PairContact c;
+        if (!computePairContact(*world.bodies[std::min(a, b)], *world.bodies[std::max(a, b)], law, c)) return;
+        // The earlier body of the pair gets the friction, the later one minus it.
+        const double sign = a < b ? 1 : -1;
+        add(s.damping[a], {sign * c.frictionX, sign * c.frictionY, 0});
+    };
+    if (n >= gridMinBodies && buildGrid(world, ws, s)) {
+        const std::size_t threads = ws.scratch.size();
+        s.threadTouching.resize(threads);
+        forEachPart(ws, [&](int thread, int part) {
+            std::vector<std::uint32_t>& touching = s.threadTouching[std::size_t(thread)];
+            // The step's own search buffer of this thread, free between substeps.
+            std::vector<std::uint64_t>& keys = ws.scratch[std::size_t(thread)];
+            touching.resize(n);
+            const PartRange all = partOf(n, part, ws.parts);
+            for (std::size_t i = all.first; i < all.last; ++i) {
+                addWallFriction(i);
+                const std::size_t m = s.grid.findTouching(std::uint32_t(i), false, touching.data(), keys.data());
+                for (std::size_t t = 0; t < m; ++t) addPairFriction(i, touching[t]);
+            }
+        });
+        return;
     }
+    // Few bodies, or a radius no grid can hold: every pair on this thread, in the same order.
+    for (std::size_t i = 0; i < n; ++i) addWallFriction(i);
     findTouchingPairs(world, s);
     for (const QuantityScratch::Pair& p : s.pairs) {
-        PairContact c;
-        if (!computePairContact(*world.bodies[p.a], *world.bodies[p.b], law, c)) continue;
-        add(s.damping[p.a], {c.frictionX, c.frictionY, 0});
-        add(s.damping[p.b], {-c.frictionX, -c.frictionY, 0});
+        addPairFriction(p.a, p.b);
+        addPairFriction(p.b, p.a);
     }
 }
 

@@ -172,34 +172,44 @@ TEST_F(Quantity, MomentumCentreAndSpeedLeaveOutBodiesNoLongerFinite) {
     EXPECT_DOUBLE_EQ(q.largestSpeed, 5);
 }
 
-TEST_F(Quantity, CountingTheWorkChangesNoBitOfTheTrajectory) {
+TEST_F(Quantity, CountingTheWorkChangesNoBitOfTheTrajectoryAndCountsAlikeOnAnyThreads) {
     struct Case {
         const char* name;
-        int balls;
-        int threads;
+        int chains, balls;
     } cases[] = {
-        {"the default world", 2, 1},
-        {"a crowd through the grid on threads", 300, 4},
+        {"the default world, all pairs", 2, 2},
+        {"chains and a crowd through the grid", 6, 300},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        constants._cnt_pel = c.chains;
         constants._cnt_balls = c.balls;
         constants._RB = 6;
+        constants._kV = 0.3;
         auto plain = build(7);
-        auto counted = build(7);
-        plain->setStepThreads(c.threads);
-        counted->setStepThreads(c.threads);
-        counted->bodies[3]->dragged = plain->bodies[3]->dragged = true;
-        counted->bodies[3]->target = plain->bodies[3]->target = {600, 400, 0};
-        QuantityScratch s;
-        WorkDone work;
-        for (int t = 0; t < 40; ++t) {
-            plain->step();
-            stepCountingWork(*counted, work, s);
+        plain->setStepThreads(4);
+        plain->bodies[3]->dragged = true;
+        plain->bodies[3]->target = {600, 400, 0};
+        for (int t = 0; t < 40; ++t) plain->step();
+        WorkDone first;
+        for (int threads : {1, 2, 4}) {
+            SCOPED_TRACE(std::to_string(threads) + " threads");
+            auto counted = build(7);
+            counted->setStepThreads(threads);
+            counted->bodies[3]->dragged = true;
+            counted->bodies[3]->target = {600, 400, 0};
+            QuantityScratch s;
+            WorkDone work;
+            for (int t = 0; t < 40; ++t) stepCountingWork(*counted, work, s);
+            EXPECT_EQ(stateHash(*plain), stateHash(*counted));
+            EXPECT_NE(work.dissipated, 0);
+            EXPECT_NE(work.mouse, 0);
+            if (threads == 1) first = work;
+            // Exact on purpose: every body's sums are formed in one order.
+            EXPECT_EQ(work.dissipated, first.dissipated);
+            EXPECT_EQ(work.mouse, first.mouse);
+            EXPECT_EQ(work.bending, first.bending);
         }
-        EXPECT_EQ(stateHash(*plain), stateHash(*counted));
-        EXPECT_NE(work.dissipated, 0);
-        EXPECT_NE(work.mouse, 0);
     }
 }
 
