@@ -18,7 +18,8 @@ using WorldState = std::vector<BodyState>;
 // The bodies' state in World::bodies order, into `out` (reusing its room).
 void captureWorldState(const World& world, WorldState& out);
 
-// "INDEX x y vx vy fx fy" for each body in World::bodies order, reals as %.17g. False when
+// "INDEX x y vx vy fx fy" for each body in World::bodies order, reals as %.17g and every NaN
+// as "nan", whatever its sign, so that every machine writes the same text. False when
 // the stream reports a write error.
 bool writeWorldState(std::FILE* out, const WorldState& state);
 bool writeWorldState(std::FILE* out, const World& world);

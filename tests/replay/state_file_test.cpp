@@ -6,6 +6,8 @@
 #include <sys/stat.h>
 
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -183,6 +185,20 @@ TEST_F(StateFile, PathsThatAreNoRegularFileAreRefusedAtOnce) {
         EXPECT_EQ(error, c.message);
     }
     std::filesystem::remove_all(dir);
+}
+
+TEST(WorldStateText, EveryNanIsWrittenAlikeAndOtherRealsToSeventeenDigits) {
+    // The NaN of an invalid operation is negative on x86 and may be positive elsewhere.
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    const WorldState state = {{-nan, nan, -0.0, 0.1, inf, -inf}};
+    char* text = nullptr;
+    std::size_t size = 0;
+    std::FILE* out = open_memstream(&text, &size);
+    ASSERT_TRUE(writeWorldState(out, state));
+    std::fclose(out);
+    EXPECT_EQ(std::string(text, size), "0 nan nan -0 0.10000000000000001 inf -inf\n");
+    std::free(text);
 }
 
 }  // namespace
