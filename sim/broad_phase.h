@@ -60,7 +60,12 @@ public:
     // After every copyPart: true unless a body has moved too far from its lists, which it then
     // drops; every part must then be copied again, for a build.
     bool keepLists();
-    // How many substeps since beginBuild reused the lists, and how many built the grid.
+    // Whether this substep reuses the lists; then gatherInOrder may take the place of every
+    // gatherShare on one thread: the all-pairs pass itself over the lists, body by body in index
+    // order, each pair's law evaluated once and added to both bodies.
+    bool reusingLists() const { return reusing_; }
+    void gatherInOrder(const Box& box, std::uint64_t* scratch);
+    // How many substeps reused the lists, and how many built the grid.
     std::uint64_t substepsReused() const { return reused_; }
     std::uint64_t substepsBuilt() const { return built_; }
     // After every copyPart: checks that the cells still fit the widest radius (else chooses new

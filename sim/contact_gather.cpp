@@ -1,5 +1,8 @@
 // Each body's touching partners, found in the grid's cells or in its list of candidates, and
 // its contact sum, added in the order of the all-pairs pass: the gather of the contact pass.
+// On one thread over the lists, the all-pairs pass itself instead: each body's wall, then its
+// pairs with later bodies, evaluated once for both, body by body in index order; every body
+// thus gets its earlier partners' laws in ascending order, its wall, then its later partners'.
 
 #include <algorithm>
 #include <cmath>
@@ -210,6 +213,35 @@ void ContactGrid::gatherShare(const Box& box, int share, int shares, std::uint64
     // The big bodies shared out among the parts, each searching the cells every substep.
     for (std::uint32_t p = smallInGrid_ + std::uint32_t(share); p < inGrid_; p += std::uint32_t(shares))
         gatherOne(box, law, p, scratch, search(p, false));
+}
+
+void ContactGrid::gatherInOrder(const Box& box, std::uint64_t* scratch) {
+    const ContactLaw law = contactLawOf();
+    for (std::uint32_t i = 0; i < std::uint32_t(placeOf_.size()); ++i) {
+        // A body out of the grid meets only its walls, in applySums.
+        if (cellOf_[i] == noCell) continue;
+        const std::uint32_t p = anchorOf_[i].record;
+        const ContactState own = stateAt(p);
+        Vector3 force = forceOf_[i];
+        applyWallContact(own, force, box, law);
+        // The later part of its list; a big body, or one with no list, searches the cells.
+        const std::uint64_t* keys = scratch;
+        std::size_t m, t = 0;
+        if (p < smallInGrid_ && listCount_[p] != noList) {
+            keys = listKeys_.data() + listStart_[p];
+            m = listCount_[p];
+            while (t < m && std::uint32_t(keys[t] >> 32) < i) ++t;
+        } else {
+            m = collectTouching<true>(i, own.pos.x, own.pos.y, own.radius, placeOf_[i], 0, scratch);
+        }
+        PairContact c;
+        for (; t < m; ++t) {
+            if (!computePairContact(own, stateAt(std::uint32_t(keys[t])), law, c)) continue;
+            addPairContactToA(force, c);
+            addPairContactToB(forceOf_[keys[t] >> 32], c);
+        }
+        forceOf_[i] = force;
+    }
 }
 
 void applyContactsGrid(const Box& box, const std::vector<Body*>& bodies, ContactGrid& grid) {

@@ -1,6 +1,6 @@
 // The candidate lists of the contact grid: kept from one build over the next substeps while
 // no body has moved more than its share of their margin, each body's state copied into its
-// record of the build in place.
+// record of the build in place; the gathers over them are in contact_gather.cpp.
 //
 // Why the lists never miss a pair. Write u = 2^-53; with no overflow or underflow, each
 // rounded operation is exact times (1 + d), |d| <= u. Radii are at most 2^400 and the margin M

@@ -102,10 +102,14 @@ void runSubstep(World& world) {
     }
     // The bodies into their cells, band by band of rows.
     forEachPart(ws, [&](int, int band) { ws.grid.sortPart(band); });
-    // Walls and body pairs, each body gathering its own, in equal shares of the records.
-    forEachOf(ws, ws.gatherShares, [&](int thread, int share) {
-        ws.grid.gatherShare(box, share, ws.gatherShares, ws.scratch[std::size_t(thread)].data());
-    });
+    // Walls and body pairs: on one thread over the lists of the last build, the all-pairs pass
+    // on its candidates; else each body gathering its own, in equal shares of the records.
+    if (ws.gatherShares == 1 && ws.grid.reusingLists())
+        ws.grid.gatherInOrder(box, ws.scratch[0].data());
+    else
+        forEachOf(ws, ws.gatherShares, [&](int thread, int share) {
+            ws.grid.gatherShare(box, share, ws.gatherShares, ws.scratch[std::size_t(thread)].data());
+        });
     // Semi-implicit Euler motion, each part's bodies with their sums.
     forEachPart(ws, [&](int, int part) { moveBodies(ws, box, part); });
 }

@@ -98,7 +98,11 @@ std::vector<Body> buildAndGatherInParts(const RandomWorld& w, ContactGrid& grid,
     std::vector<std::uint64_t> scratch(gatherScratchSize(bodies.size()));
     // Shares of the gather independent of the parts, as on threads.
     const int shares = 3 * parts + 1;
-    for (int s = shares; s-- > 0;) grid.gatherShare(w.box, s, shares, scratch.data());
+    // In one part over the lists of the build before, the pass in index order, as one thread.
+    if (parts == 1 && grid.reusingLists())
+        grid.gatherInOrder(w.box, scratch.data());
+    else
+        for (int s = shares; s-- > 0;) grid.gatherShare(w.box, s, shares, scratch.data());
     for (int p = parts; p-- > 0;) grid.applySums(p, w.box);
     return bodies;
 }
