@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Soaks the desktop program: for MINUTES minutes, random drags (in and out of the window, on
 # every side), resizes from 1 x 1 to huge, minimising and restoring, zooms and pans with the
-# wheel, the right button and Home, and the keys Space, N, R, F1 and F5, with the resident
-# memory read every 10 s. Fails on a crash, a sanitizer
+# wheel, the right button and Home, and the keys Space, N, R, F1, F5, V, F, T, D and P, with
+# the resident memory read every 10 s. Fails on a crash, a sanitizer
 # report, an unclean end, memory that keeps growing, or an xdotool command that fails (an
 # action not done is a soak not run). Needs xdotool; without a display it makes its own.
 # Usage: soak.sh MINUTES [PROGRAM]   (MINUTES a whole number, or seconds as in 20s; PROGRAM
@@ -54,7 +54,7 @@ act() {
       xdo mouseup 1 ;;
     2) xdo windowsize "$wid" "${sizes[$(pick ${#sizes[@]})]}" "${sizes[$(pick ${#sizes[@]})]}" ;;
     3) xdo windowminimize "$wid" && sleep 0.2 && xdo windowmap "$wid" windowactivate "$wid" ;;
-    4) xdo windowactivate "$wid" key "$(echo space n r F1 F5 | tr ' ' '\n' | shuf -n 1)" ;;
+    4) xdo windowactivate "$wid" key "$(echo space n r F1 F5 v f t d p | tr ' ' '\n' | shuf -n 1)" ;;
     5) xdo windowsize "$wid" 800 600 ;;
     6)  # the view: the wheel a few steps either way, a right-button drag, now and then Home
       xdo mousemove --window "$wid" -- $(pick 900) $(pick 700) || return 1
