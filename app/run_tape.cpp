@@ -141,9 +141,13 @@ void RunTape::rewind(std::uint64_t tick, const World& world) {
     }
 }
 
+void RunTape::keepWholeTick(const World& world) {
+    if (keepsWholeTick) captureWorldState(world, lastWholeTick);
+}
+
 void RunTape::beforeStep(const World& world) {
     stepping = true;
-    if (keepsWholeTick) captureWorldState(world, lastWholeTick);
+    keepWholeTick(world);
     // A replay file holds one set of constants for the whole run.
     if (writer.isOpen() && !sameConstants(constants, recordedConstants))
         detach("a constant changed in the panel, which a replay file cannot hold");

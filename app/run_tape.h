@@ -57,6 +57,8 @@ public:
     // quit signal): the World holds no whole tick, so the final state is the one before that
     // step; the recording ends at the ticks that were whole.
     void cutShort() { stepCutShort = true; }
+    // The World holds a whole tick that cutShort, if it comes, leaves as the final state.
+    void keepWholeTick(const World& world);
     // When the program ends: the end line and the final state. False when writing failed,
     // also earlier in the run.
     bool end(const World& world);

@@ -47,7 +47,15 @@ bool CMainDlg::historyHolds() {
 void CMainDlg::seekTick(std::uint64_t to) {
     if (!historyHolds() || to == tick) return;
     dropTick();
-    if (history.seek(world, tick, to)) {
+    // A quit signal among the steps of a jump leaves the World between ticks: the final state
+    // is then the tick shown before the jump, where the recording ends too.
+    tape.keepWholeTick(world);
+    const bool reached = history.seek(world, tick, to);
+    if (stepsInterrupted.load()) {
+        tape.cutShort();
+        return;
+    }
+    if (reached) {
         tick = to;
         heldByRun = world.dragged != nullptr;
         // Trails and counted work follow the run's own motion, from the tick reached on.

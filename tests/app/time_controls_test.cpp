@@ -4,8 +4,11 @@
 // the timeline dragged to its start pauses on the very tick the run had there.
 
 #include <cmath>
+#include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <thread>
 #include <vector>
 
 #include "app/options.h"
@@ -245,6 +248,53 @@ TEST_F(TimeControlsTest, OpenedOnASavedStateItRunsOnAsTheRunAndF6NamesTheTickSho
     EXPECT_EQ(f6->tick, 40u);
     EXPECT_TRUE(f6->held);
     EXPECT_EQ(stateFileText(*f6), stateFileText(captureState(original, 4, saved, 40)));
+}
+
+// A quit signal among the steps of a long jump back leaves the World between ticks: the
+// program ends with the final state of the tick shown before the jump, and the recording
+// ends at that tick too.
+TEST_F(TimeControlsTest, AQuitSignalInTheMiddleOfAJumpLeavesTheTickShownBefore) {
+    // The start square's burst makes the first ticks, which the jump steps again, slow.
+    writeConstants("_cnt_pel 0 _cnt_balls 3000 _W 2000 _H 1500 _RB 6");
+    appOptions.seed = 3;
+    appOptions.finalStatePath = (folder / "final.txt").string();
+    appOptions.recordPath = (folder / "run.replay").string();
+    ScriptedDlg dlg;
+    std::uint64_t shownBefore = 0;
+    WorldState before;
+    bool jumped = false;
+    dlg.after = [&](ScriptedDlg& d, platform::Message& m) {
+        if (jumped || m.type != MessageType::Timer || d.tick < 60) return;
+        d.togglePause();
+        shownBefore = d.tick;
+        before = stateOf(d.world);
+        std::thread quit([] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            stepsInterrupted = true;
+        });
+        d.goBack(50);
+        quit.join();
+        jumped = true;
+        d.EndDialog(platform::commandOk);
+    };
+    dlg.DoModal();
+    stepsInterrupted = false;
+    ASSERT_TRUE(jumped);
+    EXPECT_EQ(dlg.tick, shownBefore);
+    const std::string expected = (folder / "expected.txt").string();
+    std::FILE* out = std::fopen(expected.c_str(), "w");
+    ASSERT_NE(out, nullptr);
+    writeWorldState(out, before);
+    std::fclose(out);
+    auto text = [](const std::string& path) {
+        std::ifstream in(path);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    };
+    EXPECT_EQ(text(*appOptions.finalStatePath), text(expected));
+    std::string error;
+    const auto run = readReplayFile(*appOptions.recordPath, error);
+    ASSERT_TRUE(run) << error;
+    EXPECT_EQ(run->endTick, shownBefore);
 }
 
 }  // namespace
