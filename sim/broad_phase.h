@@ -246,8 +246,8 @@ private:
     bool reusing_ = false;     // this substep gathers over them
     std::uint64_t reused_ = 0, built_ = 0;
     // Lists that no substep could reuse (bodies in flight) cost a build more than they save:
-    // the cells of the next `listSkips_` builds leave the margin out and make none, twice as
-    // many each time up to a limit.
+    // the cells of the next `listSkips_` builds leave the margin out and make none, four times
+    // as many each time up to a limit.
     std::uint32_t reusesOfLists_ = 0, listSkips_ = 0, listBackoff_ = 0;
 };
 

@@ -33,8 +33,9 @@ constexpr double listHold = 0.45;
 // The margin's bounds that keep the proof above: no overflow or underflow of its squares, and
 // far above the rounding of the widest contact.
 constexpr double listMaxRadius = 0x1p400, listMinMargin = 0x1p-400, listRelativeMargin = 0x1p-30;
-// The most builds in a row that make no lists after lists that no substep reused.
-constexpr std::uint32_t listMaxBackoff = 64;
+// The most builds in a row that make no lists after lists that no substep reused: a world
+// coming to rest takes them up again within a few ticks.
+constexpr std::uint32_t listMaxBackoff = 256;
 
 }  // namespace
 
@@ -75,7 +76,7 @@ bool ContactGrid::keepLists() {
         if (moved) {
             reusing_ = listsReady_ = false;
             if (reusesOfLists_ == 0) {
-                listBackoff_ = std::min(std::max(2 * listBackoff_, 1u), listMaxBackoff);
+                listBackoff_ = std::min(std::max(4 * listBackoff_, 1u), listMaxBackoff);
                 listSkips_ = listBackoff_;
             } else {
                 listBackoff_ = 0;
