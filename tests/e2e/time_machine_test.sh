@@ -59,7 +59,15 @@ size=$(identify -format '%wx%h' "$back")
 env "${preload[@]}" "$sim" --replay cut5.replay --png sim5.png --size "$size" >/dev/null || fail "pelvanto-sim cannot draw cut5.replay"
 convert "$back" -alpha off f12-5.png
 convert sim5.png -alpha off sim5-rgb.png
-[ "$(differ f12-5.png sim5-rgb.png)" = 0 ] || fail "the picture after Left x5 is not the run's tick $((tip - 5))"
+# The moment shown is the run's to the bit; then its picture is the runner's picture of it.
+key F6
+state5=$(saved $((tip - 5)) state)
+[ -n "$state5" ] || fail "after Left x5, F6 did not save tick $((tip - 5)) (folder: $(ls))"
+"$sim" --state "$state5" --ticks 0 >state5.txt || fail "pelvanto-sim cannot read $state5"
+"$sim" --replay cut5.replay >run5.txt
+cmp -s state5.txt run5.txt || fail "the state after Left x5 is not the run's tick $((tip - 5))"
+pixels=$(differ f12-5.png sim5-rgb.png)
+[ "$pixels" = 0 ] || fail "the picture after Left x5 differs from the run's tick $((tip - 5)) in $pixels pixels, its state not"
 
 key Right
 key Right
