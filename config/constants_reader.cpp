@@ -304,13 +304,13 @@ bool parseReal(Source& source, double& value) {
     length = static_cast<std::size_t>(written.ptr - text);
 
     double parsed = 0;
-    auto result = std::from_chars(text, text + length, parsed);
-    if (result.ec == std::errc()) {
+    const std::errc result = parseDecimal(text, text + length, parsed);
+    if (result == std::errc()) {
         value = parsed;
         return true;
     }
     // Out of range below the smallest double is an underflow to zero; above, an overflow.
-    if (result.ec == std::errc::result_out_of_range && scale < 0) {
+    if (result == std::errc::result_out_of_range && scale < 0) {
         value = zero;
         return true;
     }

@@ -1,4 +1,4 @@
-// Numbers as text. A real is tried at 15, 16 and 17 significant digits, the first that reads
+// Numbers as text, and decimal text as reals. A real is tried at 15, 16 and 17 significant digits, the first that reads
 // back wins: 15 digits always name their double uniquely (DBL_DIG), 17 always reach it. Two
 // cases need more than printf's nearest digits: a subnormal has fewer digits of its own, so it
 // is tried from 1 digit up, and at a power of two the doubles below lie twice as close as
@@ -9,6 +9,7 @@
 
 #include <locale.h>
 
+#include <cerrno>
 #include <cfloat>
 #include <charconv>
 #include <cmath>
@@ -141,6 +142,31 @@ std::string formatReal(double value) {
         }
     }
     return layOut(nearestDecimal(value, DBL_DECIMAL_DIG), DBL_DECIMAL_DIG);
+}
+
+std::errc parseDecimalWithStrtod(const char* first, const char* last, double& value) {
+    // strtod reads up to a NUL and would also skip space and take hex, inf and nan: it gets a
+    // copy, and only one that begins with a digit or a point and a digit after the optional minus.
+    const std::string text(first, last);
+    const std::size_t start = text[0] == '-' ? 1 : 0;
+    const auto isDigit = [&](std::size_t i) { return i < text.size() && text[i] >= '0' && text[i] <= '9'; };
+    const bool hex = isDigit(start) && start + 1 < text.size() && (text[start + 1] == 'x' || text[start + 1] == 'X');
+    if (!(isDigit(start) || (text[start] == '.' && isDigit(start + 1))) || hex) return std::errc::invalid_argument;
+    const CLocaleScope cLocale;
+    errno = 0;
+    const double parsed = std::strtod(text.c_str(), nullptr);
+    // strtod also flags a subnormal result as a range error; from_chars gives its value.
+    if (errno == ERANGE && (std::isinf(parsed) || parsed == 0)) return std::errc::result_out_of_range;
+    value = parsed;
+    return std::errc();
+}
+
+std::errc parseDecimal(const char* first, const char* last, double& value) {
+#if defined(__cpp_lib_to_chars)
+    return std::from_chars(first, last, value).ec;
+#else
+    return parseDecimalWithStrtod(first, last, value);
+#endif
 }
 
 }  // namespace pelvanto

@@ -11,6 +11,7 @@ packages=(
   desktop-file-utils appstream man-db file dpkg-dev
   lintian
   clang libclang-rt-dev
+  emscripten nodejs
 )
 
 missing=()

@@ -34,7 +34,12 @@ SimPictures::~SimPictures() = default;
 bool SimPictures::open(const SimOptions& options, RunFiles& files, std::string& error) {
     if (!options.pngPath && !options.framesDir) return true;
 #if !PELVANTO_HAS_OFFSCREEN
+    (void)files;
+#if defined(__EMSCRIPTEN__)
+    error = "--png and --frames are not available: the WebAssembly build has no OpenGL";
+#else
     error = "--png and --frames are not available: this build has no OpenGL (built with PELVANTO_BUILD_APP=OFF)";
+#endif
     return false;
 #else
     if (options.pngPath && !files.writes("--png", *options.pngPath, WriteMode::Replace, pngFile, error)) return false;
@@ -65,6 +70,7 @@ bool SimPictures::afterTick(const World& world, std::uint64_t tick, std::string&
     return writePng(framePath(framesDir, tick), canvas->draw(world, overlays, trails ? *trails : TrailHistory{}), error);
 #else
     (void)world;
+    (void)error;
     return true;
 #endif
 }
@@ -75,6 +81,7 @@ bool SimPictures::atEnd(const World& world, std::string& error) {
     return writePng(pngFile, canvas->draw(world, overlays, trails ? *trails : TrailHistory{}), error);
 #else
     (void)world;
+    (void)error;
     return true;
 #endif
 }

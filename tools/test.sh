@@ -2,7 +2,8 @@
 # Sets up a Debian machine, builds Pelvanto and runs every test, then checks its Debian
 # package with lintian.
 # Then builds the tests again with ASan and UBSan and runs them once more, soaks the ASan
-# program for a minute, checks that Debug and Release trace the same bits, runs the core tests
+# program for a minute, checks that Debug and Release trace the same bits and that the
+# WebAssembly runner prints the native runner's bytes, runs the core tests
 # under ThreadSanitizer and runs each fuzzer for a minute.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -42,6 +43,9 @@ else
   exit 1
 fi
 rm -f "$grid_world"
+
+# The WebAssembly runner under node prints the native runner's bytes, case by case.
+bash tools/wasm_check.sh build/tools/pelvanto-sim
 
 # ThreadSanitizer on the simulation tests: the parallel step, on up to 8 threads, shares
 # nothing it does not synchronise. Optimised, so that it stays quick on a 2-core machine.

@@ -13,6 +13,7 @@
 #include <limits>
 #include <random>
 #include <string>
+#include <vector>
 
 namespace pelvanto {
 namespace {
@@ -105,6 +106,48 @@ TEST(NumberText, EveryRealReadsBackAndNoneIsLongerThanItNeeds) {
         expectShortestRoundTrip(p);
         expectShortestRoundTrip(std::nextafter(p, 0.0));
         expectShortestRoundTrip(-std::nextafter(p, HUGE_VAL));
+        if (HasFailure()) return;
+    }
+}
+
+// The reader's way to a double where the C++ library lacks std::from_chars for doubles (the
+// WebAssembly build's): the same answer and the same bits as from_chars, or the builds differ.
+void expectSameParse(const std::string& text) {
+    SCOPED_TRACE(text.size() > 80 ? text.substr(0, 80) + "..." : text);
+    // A sentinel shows whether a refused text leaves the value untouched, as from_chars does.
+    const double sentinel = 12345.678;
+    double expected = sentinel;
+    double got = sentinel;
+    const std::errc expectedEc = std::from_chars(text.data(), text.data() + text.size(), expected).ec;
+    const std::errc gotEc = parseDecimalWithStrtod(text.data(), text.data() + text.size(), got);
+    EXPECT_EQ(int(gotEc), int(expectedEc));
+    EXPECT_EQ(bitsOf(got), bitsOf(expected));
+}
+
+TEST(NumberText, StrtodReadsWhatFromCharsReads) {
+    const std::string longMantissa = "0." + std::string(790, '3') + "e-300";
+    const std::vector<std::string> texts = {
+        "0", "-0", "0.1", ".5", "-.5", "1e", "1e+", "7e-2x", "0.1e-322",
+        // Halfway between the two smallest subnormals, a hair under and over it.
+        "2.4703282292062327208828439643411068618252990130716238221279284125033775363510437593264991818081799618989828234772285886546332835517796989819938739800539093906315035659515570226392290858392449105184435931802849936536152500319370457678249219365623669863658480757001585769269903706311928279558551332927834338409351978015531246597263579574622766465272827220056374006485499977096599470454020828166226237857393450736339007967761930577506740176324673600968951340535537458516661134223766678604162159680461914467291840300530057530849048765391711386591646239524912623653881879636239373280423891018672348497668235089863388587925628302755995657524455507255189313690836254779186948667994968324049705821028513185451396213837722826145437693412532098591327667236328125e-324",
+        "2.4703282292062327e-324", "2.4703282292062328e-324", "1e-330", "-1e-400",
+        // The largest double, the midpoint above it (which overflows), just under that midpoint.
+        "1.7976931348623157e308", "1.7976931348623158e308", "1.797693134862315807e308", "1e309",
+        // The smallest normal and the subnormal next to it.
+        "2.2250738585072014e-308", "2.2250738585072009e-308", "9.007199254740993e15", longMantissa,
+        // Refused alike: no digit, a leading space or plus.
+        "", "-", ".", "-.", "e5", " 1", "+1"};
+    for (const std::string& text : texts) expectSameParse(text);
+    // Random doubles written with 1 to 20 significant digits and a random exponent.
+    std::mt19937_64 random(18);
+    for (int i = 0; i < 100000; ++i) {
+        const int digits = int(random() % 20) + 1;
+        std::string text = (random() & 1) ? "-" : "";
+        text += char('1' + random() % 9);
+        text += '.';
+        for (int d = 1; d < digits; ++d) text += char('0' + random() % 10);
+        text += "e" + std::to_string(int(random() % 660) - 330);
+        expectSameParse(text);
         if (HasFailure()) return;
     }
 }
