@@ -1,4 +1,4 @@
-// Picking and dragging a body with the left mouse button.
+// Dragging a body with the left mouse button.
 
 #include "app/mouse.h"
 
@@ -6,42 +6,12 @@
 
 namespace pelvanto {
 
-namespace {
-
-// Raises r to each body's radius before testing it, and never lowers it within one search.
-bool underPoint(const Body& body, const Vector3& p, double& r) {
-    if (r < body.radius) r = body.radius;
-    const double dx = body.pos.x - p.x;
-    const double dy = body.pos.y - p.y;
-    return dx * dx + dy * dy < r * r;
-}
-
-}  // namespace
-
 Vector3 boxPoint(int clientHeight, Point point, double scale, double shiftX, double shiftY) {
     Vector3 p;
     // Exact in the plain view: taking 0 and dividing by 1 change nothing.
     p.x = (static_cast<double>(point.x) - shiftX) / scale;
     p.y = (static_cast<double>(clientHeight) - static_cast<double>(point.y) - shiftY) / scale;
     return p;
-}
-
-Body* pickNode(Chain& chain, const Vector3& point, double radius) {
-    for (Node& node : chain)
-        if (underPoint(node, point, radius)) return &node;
-    return nullptr;
-}
-
-Body* pickBall(std::vector<Body>& balls, const Vector3& point, double radius) {
-    for (Body& ball : balls)
-        if (underPoint(ball, point, radius)) return &ball;
-    return nullptr;
-}
-
-Body* pickBody(World& world, const Vector3& point) {
-    for (Chain& chain : world.chains)
-        if (Body* node = pickNode(chain, point, pickRadius)) return node;
-    return pickBall(world.balls, point, pickRadius);
 }
 
 void CMainDlg::OnLButtonDown(unsigned flags, Point point) {

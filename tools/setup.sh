@@ -11,8 +11,11 @@ packages=(
   desktop-file-utils appstream man-db file dpkg-dev
   lintian
   clang libclang-rt-dev
-  emscripten nodejs
+  emscripten chromium python3
 )
+# node and npm from Debian, unless the machine has them from elsewhere (one package of both).
+command -v node >/dev/null || packages+=(nodejs)
+command -v npm >/dev/null || packages+=(npm)
 
 missing=()
 for p in "${packages[@]}"; do

@@ -3,7 +3,7 @@
 # package with lintian.
 # Then builds the tests again with ASan and UBSan and runs them once more, soaks the ASan
 # program for a minute, checks that Debug and Release trace the same bits and that the
-# WebAssembly runner prints the native runner's bytes, runs the core tests
+# WebAssembly runner and the web page give the native runner's bytes, runs the core tests
 # under ThreadSanitizer and runs each fuzzer for a minute.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -46,6 +46,8 @@ rm -f "$grid_world"
 
 # The WebAssembly runner under node prints the native runner's bytes, case by case.
 bash tools/wasm_check.sh build/tools/pelvanto-sim
+# The web page in headless Chromium: the same bytes as the native runner, and its input.
+bash tools/web_check.sh build/tools/pelvanto-sim
 
 # ThreadSanitizer on the simulation tests: the parallel step, on up to 8 threads, shares
 # nothing it does not synchronise. Optimised, so that it stays quick on a 2-core machine.

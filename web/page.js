@@ -1,0 +1,266 @@
+// The page: loads the WebAssembly World, runs a tick per frame, draws it, turns pointer, key
+// and button events into the World's calls, and offers window.pelvanto to scripts and tests.
+// What decides the run lives in the module (web/page_world.cpp); this file only drives it.
+
+import { drawWorld } from "./draw.js";
+import { startPanel } from "./panel.js";
+
+const canvas = document.getElementById("world");
+const ctx = canvas.getContext("2d");
+const messageLine = document.getElementById("message");
+const progressLine = document.getElementById("progress");
+const pauseButton = document.getElementById("pause");
+const stepButton = document.getElementById("step");
+
+// A tick slower than this is a big world's: the page says how far it has come.
+const slowTickMs = 100;
+// While ?ticks=T runs, the page gets the thread back this often.
+const sliceMs = 50;
+
+let world = null;
+let paused = false;
+let fastTicks = 0;        // ticks still to run as fast as possible (?ticks=T)
+let ticksAsked = false;   // ?ticks=T was given: after them the page pauses, even for T = 0
+let fastStepMs = 0;       // time spent in the steps of the fast ticks under way
+let panel = null;
+let lastTickMs = 0;
+const pageErrors = [];
+
+function say(text) {
+  messageLine.textContent = text;
+}
+
+// The module's message after a call that may refuse or report, shown once.
+function sayModuleMessage() {
+  const text = world.message();
+  if (text) say(text);
+  world.clearMessage();
+}
+
+function setPaused(value) {
+  paused = value;
+  pauseButton.textContent = paused ? "Run" : "Pause";
+  stepButton.disabled = !paused;
+}
+
+function fitCanvas() {
+  const w = Math.max(1, Math.round(world.boxWidth()));
+  const h = Math.max(1, Math.round(world.boxHeight()));
+  if (canvas.width !== w || canvas.height !== h) {
+    canvas.width = w;
+    canvas.height = h;
+  }
+}
+
+function runTick() {
+  const start = performance.now();
+  const notice = world.runTick();
+  lastTickMs = performance.now() - start;
+  if (notice) say(notice);
+  panel.addTick(start, lastTickMs);
+}
+
+function showProgress() {
+  progressLine.textContent = lastTickMs > slowTickMs || fastTicks > 0
+    ? `tick ${world.tick()}: ${lastTickMs.toFixed(0)} ms a tick` + (fastTicks > 0 ? `, ${fastTicks} to go` : "")
+    : "";
+}
+
+function draw() {
+  fitCanvas();
+  drawWorld(ctx, world);
+}
+
+function frame() {
+  if (!paused && fastTicks === 0) runTick();
+  showProgress();
+  draw();
+  panel.refreshFigures();
+  requestAnimationFrame(frame);
+}
+
+// ?ticks=T and runTicks(T): ticks in slices between which the page stays responsive, then paused.
+function runFastTicks(done) {
+  const start = performance.now();
+  while (fastTicks > 0 && performance.now() - start < sliceMs) {
+    runTick();
+    fastStepMs += lastTickMs;
+    --fastTicks;
+  }
+  showProgress();
+  if (fastTicks > 0) {
+    draw();
+    setTimeout(() => runFastTicks(done), 0);
+    return;
+  }
+  setPaused(true);
+  draw();
+  const spent = fastStepMs;
+  fastStepMs = 0;
+  done(spent);
+}
+
+function restart(seed) {
+  world.restart(seed >>> 0);
+  panel.refresh();
+  draw();
+}
+
+// A seed from the clock for Shift+R; twice within a second the clock gives the same one.
+function clockSeed() {
+  let next = Math.floor(Date.now() / 1000) >>> 0;
+  if (next === world.seed()) next = (next + 1) >>> 0;
+  return next;
+}
+
+// The box point under a pointer, whatever the canvas's shown size.
+function boxPoint(event) {
+  const rect = canvas.getBoundingClientRect();
+  const x = (event.clientX - rect.left) * (canvas.width / rect.width);
+  const y = (event.clientY - rect.top) * (canvas.height / rect.height);
+  return [x, canvas.height - y];
+}
+
+// One pointer drags at a time, as the one mouse does on the desktop.
+let dragPointer = null;
+
+function startInput() {
+  canvas.addEventListener("pointerdown", (event) => {
+    if (dragPointer !== null || (event.pointerType === "mouse" && event.button !== 0)) return;
+    event.preventDefault();
+    dragPointer = event.pointerId;
+    canvas.setPointerCapture(event.pointerId);
+    world.press(...boxPoint(event));
+  });
+  canvas.addEventListener("pointermove", (event) => {
+    if (event.pointerId !== dragPointer) return;
+    world.move(...boxPoint(event));
+  });
+  const end = (event) => {
+    if (event.pointerId !== dragPointer) return;
+    dragPointer = null;
+    world.release();
+  };
+  canvas.addEventListener("pointerup", end);
+  canvas.addEventListener("pointercancel", end);
+
+  document.addEventListener("keydown", (event) => {
+    if (event.target instanceof HTMLInputElement || event.ctrlKey || event.altKey || event.metaKey) return;
+    // Held down, only N repeats: one tick per repeat.
+    if (event.repeat && event.code !== "KeyN") return;
+    if (event.code === "Space") {
+      event.preventDefault();
+      setPaused(!paused);
+    } else if (event.code === "KeyN") {
+      if (paused) runTick();
+    } else if (event.code === "KeyR") {
+      restart(event.shiftKey ? clockSeed() : world.seed());
+    }
+  });
+
+  pauseButton.addEventListener("click", () => setPaused(!paused));
+  stepButton.addEventListener("click", () => { if (paused) runTick(); });
+  document.getElementById("restart").addEventListener("click", () => restart(world.seed()));
+  document.getElementById("new-seed").addEventListener("click", () => restart(clockSeed()));
+  document.getElementById("download").addEventListener("click", downloadReplay);
+  const fileInput = document.getElementById("replay-file");
+  fileInput.addEventListener("change", () => {
+    if (fileInput.files.length) openReplayFile(fileInput.files[0]);
+    fileInput.value = "";
+  });
+  const stage = document.getElementById("stage");
+  stage.addEventListener("dragover", (event) => { event.preventDefault(); stage.classList.add("dropping"); });
+  stage.addEventListener("dragleave", () => stage.classList.remove("dropping"));
+  stage.addEventListener("drop", (event) => {
+    event.preventDefault();
+    stage.classList.remove("dropping");
+    if (event.dataTransfer.files.length) openReplayFile(event.dataTransfer.files[0]);
+  });
+}
+
+function downloadReplay() {
+  const blob = new Blob([world.replay()], { type: "text/plain" });
+  const a = document.createElement("a");
+  a.href = URL.createObjectURL(blob);
+  a.download = `pelvanto-${world.seed()}-${world.tick()}.replay`;
+  document.body.appendChild(a);
+  a.click();
+  a.remove();
+  setTimeout(() => URL.revokeObjectURL(a.href), 1000);
+}
+
+async function openReplayFile(file) {
+  const text = await file.text();
+  // Played from its start at the page's pace; paused, it waits for Space, N or runTicks.
+  world.openReplay(text, file.name);
+  sayModuleMessage();
+  panel.refresh();
+  draw();
+}
+
+// The seed, ticks and constants of the page's address; a value that is refused is said and
+// left out, the rest apply.
+function applyAddress(params) {
+  const notes = [];
+  let seed = 1;
+  for (const [key, value] of params) {
+    if (key === "seed") {
+      if (/^\d{1,10}$/.test(value) && Number(value) <= 4294967295) seed = Number(value);
+      else notes.push(`seed '${value}' is not a number from 0 to 4294967295; using 1`);
+    } else if (key === "ticks") {
+      if (/^\d{1,9}$/.test(value)) {
+        fastTicks = Number(value);
+        ticksAsked = true;
+      }
+      else notes.push(`ticks '${value}' is not a tick count; running live`);
+    } else if (!world.setConstant(key, value)) {
+      notes.push(world.message());
+    }
+  }
+  world.clearMessage();
+  world.restart(seed);
+  say(notes.join("; "));
+}
+
+async function start() {
+  window.addEventListener("error", (event) => pageErrors.push(String(event.message)));
+  world = await createPelvanto();
+  panel = startPanel(world, { say, sayModuleMessage, restart });
+  applyAddress(new URLSearchParams(location.search));
+  panel.refresh();
+  startInput();
+  if (ticksAsked) runFastTicks(resolveReady);
+  else resolveReady();
+  requestAnimationFrame(frame);
+}
+
+let resolveReady;
+const ready = new Promise((resolve) => { resolveReady = resolve; });
+
+// For tests and for people who script the page.
+window.pelvanto = {
+  // Ticks run since the World was built.
+  tick: () => world.tick(),
+  // Exactly what pelvanto-sim prints for the current world.
+  state: () => world.state(),
+  // The recording so far as a replay file, its end line at the current tick.
+  replay: () => world.replay(),
+  paused: () => paused,
+  // Runs `count` ticks as fast as it can, then pauses; settles, when they are done, to the
+  // milliseconds their steps took.
+  runTicks: (count) => new Promise((resolve) => {
+    fastTicks += Math.max(0, Math.floor(count));
+    runFastTicks(resolve);
+  }),
+  // The index of the body held by the pointer, -1 for none.
+  dragged: () => world.dragged(),
+  message: () => messageLine.textContent,
+  errors: pageErrors,
+  // Settles once the World is built and the ticks of ?ticks=T are done.
+  ready,
+};
+
+start().catch((error) => {
+  say(`the page cannot start: ${error}`);
+  pageErrors.push(String(error));
+});
