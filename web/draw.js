@@ -18,14 +18,61 @@ export function nodeColour(k) {
   return `rgb(255, ${(10 * k) & 255}, ${(255 - 8 * k) & 255})`;
 }
 
-function disk(ctx, height, x, y, r, fill) {
-  ctx.beginPath();
+function addOutline(ctx, height, x, y, r) {
+  ctx.moveTo(x + r * outline[0][0], height - (y + r * outline[0][1]));
   for (const [s, c] of outline) ctx.lineTo(x + r * s, height - (y + r * c));
   ctx.closePath();
+}
+
+function disk(ctx, height, x, y, r, fill) {
+  ctx.beginPath();
+  addOutline(ctx, height, x, y, r);
   ctx.fillStyle = fill;
   ctx.fill();
   ctx.strokeStyle = rim;
   ctx.stroke();
+}
+
+// How far a disk's pixels reach beyond its circle: half the rim and the antialiasing.
+const bleed = 2;
+
+// The balls in body-list order, in runs of disks that cannot overlap: each run's fills, then
+// its rims, which gives the pixels of drawing disk after disk, with a canvas call a run
+// instead of two a disk. A disk that may touch one of the run (a cell of a grid of the
+// widest disk's size in common) starts the next run.
+function drawBalls(ctx, height, shapes, first, last) {
+  let widest = 0;
+  for (let i = first; i < last; ++i) widest = Math.max(widest, Math.abs(shapes[3 * i + 2]));
+  const cell = 2 * (widest + bleed);
+  const taken = new Set();
+  let runStart = first;
+  const flush = (end) => {
+    if (end === runStart) return;
+    ctx.beginPath();
+    for (let i = runStart; i < end; ++i) addOutline(ctx, height, shapes[3 * i], shapes[3 * i + 1], shapes[3 * i + 2]);
+    ctx.fillStyle = ball;
+    ctx.fill();
+    ctx.strokeStyle = rim;
+    ctx.stroke();
+    taken.clear();
+    runStart = end;
+  };
+  for (let i = first; i < last; ++i) {
+    const x = shapes[3 * i], y = shapes[3 * i + 1];
+    const reach = Math.abs(shapes[3 * i + 2]) + bleed;
+    // Not finite: drawn alone, as the canvas draws it.
+    if (!Number.isFinite(x + y + reach)) {
+      flush(i);
+      flush(i + 1);
+      continue;
+    }
+    const cells = [];
+    for (let cx = Math.floor((x - reach) / cell); cx <= Math.floor((x + reach) / cell); ++cx)
+      for (let cy = Math.floor((y - reach) / cell); cy <= Math.floor((y + reach) / cell); ++cy) cells.push(`${cx},${cy}`);
+    if (cells.some((c) => taken.has(c))) flush(i);
+    for (const c of cells) taken.add(c);
+  }
+  flush(last);
 }
 
 // `world` is the module's view of the World: shapes() gives x, y and radius of every body in
@@ -63,6 +110,5 @@ export function drawWorld(ctx, world) {
       disk(ctx, height, shapes[3 * i], shapes[3 * i + 1], shapes[3 * i + 2], nodeColour(i - first + 1));
     first += count;
   }
-  const bodies = shapes.length / 3;
-  for (let i = first; i < bodies; ++i) disk(ctx, height, shapes[3 * i], shapes[3 * i + 1], shapes[3 * i + 2], ball);
+  drawBalls(ctx, height, shapes, first, shapes.length / 3);
 }

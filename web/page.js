@@ -12,10 +12,10 @@ const progressLine = document.getElementById("progress");
 const pauseButton = document.getElementById("pause");
 const stepButton = document.getElementById("step");
 
-// A tick slower than this is a big world's: the page says how far it has come.
-const slowTickMs = 100;
 // While ?ticks=T runs, the page gets the thread back this often.
 const sliceMs = 50;
+// The step's share of a frame; a tick that needs more goes on in the next frames.
+const frameBudgetMs = 12;
 
 let world = null;
 let paused = false;
@@ -52,17 +52,34 @@ function fitCanvas() {
   }
 }
 
-function runTick() {
+// Time spent on the tick under way, over the frames it has taken so far.
+let tickMs = 0;
+
+// Steps for at most `budgetMs` (a big world's tick spans frames); true when a tick ended.
+function stepFor(budgetMs) {
   const start = performance.now();
-  const notice = world.runTick();
-  lastTickMs = performance.now() - start;
-  if (notice) say(notice);
+  const done = world.stepFor(budgetMs);
+  tickMs += performance.now() - start;
+  if (!done) return false;
+  lastTickMs = tickMs;
+  tickMs = 0;
   panel.addTick(start, lastTickMs);
+  sayModuleMessage();
+  return true;
+}
+
+// The rest of the tick under way, or one whole tick: N and Step.
+function runTick() {
+  while (!stepFor(1e9)) {}
 }
 
 function showProgress() {
-  progressLine.textContent = lastTickMs > slowTickMs || fastTicks > 0
-    ? `tick ${world.tick()}: ${lastTickMs.toFixed(0)} ms a tick` + (fastTicks > 0 ? `, ${fastTicks} to go` : "")
+  const substep = world.substepsDone();
+  // A tick that spans frames, or took longer than a frame has for it: a big world.
+  const slow = substep > 0 || lastTickMs > frameBudgetMs;
+  progressLine.textContent = slow || fastTicks > 0
+    ? `tick ${world.tick()}` + (substep ? `, substep ${substep} of 30` : "") +
+      `: the last took ${lastTickMs.toFixed(0)} ms` + (fastTicks > 0 ? `; ${fastTicks} ticks to go` : "")
     : "";
 }
 
@@ -72,7 +89,8 @@ function draw() {
 }
 
 function frame() {
-  if (!paused && fastTicks === 0) runTick();
+  // A tick under way ends even when paused; paused, none starts.
+  if (fastTicks === 0 && (!paused || world.substepsDone() > 0)) stepFor(frameBudgetMs);
   showProgress();
   draw();
   panel.refreshFigures();
@@ -82,10 +100,12 @@ function frame() {
 // ?ticks=T and runTicks(T): ticks in slices between which the page stays responsive, then paused.
 function runFastTicks(done) {
   const start = performance.now();
-  while (fastTicks > 0 && performance.now() - start < sliceMs) {
-    runTick();
-    fastStepMs += lastTickMs;
-    --fastTicks;
+  let left;
+  while (fastTicks > 0 && (left = sliceMs - (performance.now() - start)) > 0) {
+    if (stepFor(left)) {
+      fastStepMs += lastTickMs;
+      --fastTicks;
+    }
   }
   showProgress();
   if (fastTicks > 0) {
@@ -102,6 +122,7 @@ function runFastTicks(done) {
 
 function restart(seed) {
   world.restart(seed >>> 0);
+  tickMs = 0;
   panel.refresh();
   draw();
 }
@@ -192,7 +213,7 @@ function downloadReplay() {
 async function openReplayFile(file) {
   const text = await file.text();
   // Played from its start at the page's pace; paused, it waits for Space, N or runTicks.
-  world.openReplay(text, file.name);
+  if (world.openReplay(text, file.name)) tickMs = 0;
   sayModuleMessage();
   panel.refresh();
   draw();
@@ -254,6 +275,8 @@ window.pelvanto = {
   }),
   // The index of the body held by the pointer, -1 for none.
   dragged: () => world.dragged(),
+  // Substeps done of the tick under way (a big world's tick spans frames); 0 between ticks.
+  substepsDone: () => world.substepsDone(),
   message: () => messageLine.textContent,
   errors: pageErrors,
   // Settles once the World is built and the ticks of ?ticks=T are done.

@@ -4,6 +4,7 @@
 // page only draws, turns pointer and key events into these calls and shows what they say.
 
 #include <emscripten/bind.h>
+#include <emscripten/emscripten.h>
 #include <emscripten/val.h>
 
 #include <cstdio>
@@ -26,10 +27,20 @@ namespace pelvanto {
 
 namespace {
 
+// An event of the page's pointer that waits for the end of the tick under way.
+struct PointerEvent {
+    ReplayEventKind kind;
+    double x = 0;
+    double y = 0;
+};
+
 struct PageWorld {
     std::unique_ptr<World> world;
     std::uint32_t seed = 1;
-    std::uint64_t tick = 0;
+    std::uint64_t tick = 0;  // whole ticks run
+    int substepsDone = 0;    // of the tick under way; 0 between ticks
+    std::vector<PointerEvent> waiting;
+    WorldState lastWholeTick;
     PanelModel panel;
     BlowUpWatch blowUpWatch;
     // The run as a replay file: its header and event lines so far; the end line is added
@@ -79,6 +90,8 @@ void buildWorld(std::uint32_t seed) {
     p.world->build(seed);
     p.seed = seed;
     p.tick = 0;
+    p.substepsDone = 0;
+    p.waiting.clear();
     p.blowUpWatch = BlowUpWatch{};
     p.recordText = replayHeader(seed, constants);
     p.recordEnd.reset();
@@ -100,25 +113,10 @@ void restart(std::uint32_t seed) {
     buildWorld(seed);
 }
 
-// One tick: the held body's moved target is recorded, the World steps, the replay's events
-// due now act. Returns the blow-up notice, if this tick blew the World up.
-std::string runTick() {
+// The pointer's events, as CMainDlg's mouse handlers make them: a press on no body only lets
+// go, and is recorded as the release it is when a body was held.
+void applyPress(double x, double y) {
     PageWorld& p = page();
-    const World& w = *p.world;
-    if (w.dragged && (w.dragged->target.x != p.writtenTarget.x || w.dragged->target.y != p.writtenTarget.y))
-        record(ReplayEvent{p.tick, ReplayEventKind::Move, 0, w.dragged->target.x, w.dragged->target.y});
-    p.world->step();
-    ++p.tick;
-    applyReplayEventsDue();
-    if (p.replay && p.tick >= p.replay->endTick) p.replay.reset();
-    return checkBlowUp(p.blowUpWatch, *p.world);
-}
-
-// The live pointer's events, as CMainDlg's mouse handlers make them: a press on no body only
-// lets go, and is recorded as the release it is when a body was held.
-void press(double x, double y) {
-    PageWorld& p = page();
-    if (replaying()) return;
     const bool wasHolding = p.world->dragged != nullptr;
     Body* picked = pickBody(*p.world, Vector3{x, y, 0});
     const ReplayEvent event = picked ? ReplayEvent{p.tick, ReplayEventKind::Press, bodyIndex(*p.world, picked), x, y}
@@ -128,25 +126,86 @@ void press(double x, double y) {
 }
 
 // Moves are recorded at the next tick, and only when the target moved.
-void move(double x, double y) {
-    if (replaying()) return;
+void applyMove(double x, double y) {
     applyReplayEvent(*page().world, ReplayEvent{page().tick, ReplayEventKind::Move, 0, x, y});
 }
 
-void release() {
+void applyRelease() {
     PageWorld& p = page();
-    if (replaying() || !p.world->dragged) return;
+    if (!p.world->dragged) return;
     const ReplayEvent event{p.tick, ReplayEventKind::Release};
     applyReplayEvent(*p.world, event);
     record(event);
 }
 
+void applyPointer(const PointerEvent& e) {
+    switch (e.kind) {
+        case ReplayEventKind::Press: return applyPress(e.x, e.y);
+        case ReplayEventKind::Move: return applyMove(e.x, e.y);
+        case ReplayEventKind::Release: return applyRelease();
+    }
+}
+
+// An event from the page: acts at once between ticks, or waits for the end of the tick under
+// way, since a World takes events only between ticks. None while a replay plays.
+void pointer(ReplayEventKind kind, double x, double y) {
+    PageWorld& p = page();
+    if (replaying()) return;
+    if (p.substepsDone > 0) p.waiting.push_back(PointerEvent{kind, x, y});
+    else applyPointer(PointerEvent{kind, x, y});
+}
+
+// Runs substeps of the tick under way, or of a new one, until `budgetMs` has passed (at
+// least one substep), so that a big world's tick can span several frames of the page. A new
+// tick first records the held body's moved target; a finished one applies the replay's
+// events due and the page's events that waited. World::step is these 30 substeps, so the
+// bits are the same as the desktop's. Returns true when the tick is done.
+bool stepFor(double budgetMs) {
+    PageWorld& p = page();
+    World& w = *p.world;
+    if (p.substepsDone == 0) {
+        captureWorldState(w, p.lastWholeTick);
+        if (w.dragged && (w.dragged->target.x != p.writtenTarget.x || w.dragged->target.y != p.writtenTarget.y))
+            record(ReplayEvent{p.tick, ReplayEventKind::Move, 0, w.dragged->target.x, w.dragged->target.y});
+    }
+    const double deadline = emscripten_get_now() + budgetMs;
+    do {
+        runSubstep(w);
+        ++p.substepsDone;
+    } while (p.substepsDone < substepsPerTick && emscripten_get_now() < deadline);
+    if (p.substepsDone < substepsPerTick) return false;
+    p.substepsDone = 0;
+    ++p.tick;
+    applyReplayEventsDue();
+    if (p.replay && p.tick >= p.replay->endTick) p.replay.reset();
+    const std::string notice = checkBlowUp(p.blowUpWatch, w);
+    if (!notice.empty()) p.panel.message = notice;
+    std::vector<PointerEvent> waiting;
+    waiting.swap(p.waiting);
+    for (const PointerEvent& e : waiting) applyPointer(e);
+    return true;
+}
+
+// The rest of the tick under way, or a whole tick.
+void runTick() {
+    while (!stepFor(1e9)) {
+    }
+}
+
+// The tick under way to its end, if one is: before a change that may come only between ticks.
+void finishTick() {
+    if (page().substepsDone > 0) runTick();
+}
+
+// The state of the last whole tick: the World's own between ticks.
 std::string worldState() {
+    PageWorld& p = page();
     char* text = nullptr;
     std::size_t size = 0;
     std::FILE* out = open_memstream(&text, &size);
     if (!out) return std::string();
-    writeWorldState(out, *page().world);
+    if (p.substepsDone > 0) writeWorldState(out, p.lastWholeTick);
+    else writeWorldState(out, *p.world);
     std::fclose(out);
     std::string state(text, size);
     std::free(text);
@@ -188,6 +247,7 @@ bool openReplay(const std::string& text, const std::string& name) {
 // Sets a constant from its text by the rules of consts.ini, then as the desktop panel does:
 // a coefficient at once, a size at the next restart, a value that would break the world refused.
 bool setConstant(const std::string& name, const std::string& text) {
+    finishTick();
     PageWorld& p = page();
     Constants scratch = p.panel.pending;
     double value = 0;
@@ -255,10 +315,13 @@ emscripten::val chainLengths() {
 EMSCRIPTEN_BINDINGS(pelvanto_page) {
     using namespace emscripten;
     function("restart", &restart);
+    function("stepFor", &stepFor);
     function("runTick", &runTick);
-    function("press", &press);
-    function("move", &move);
-    function("release", &release);
+    function("finishTick", &finishTick);
+    function("press", +[](double x, double y) { pointer(ReplayEventKind::Press, x, y); });
+    function("move", +[](double x, double y) { pointer(ReplayEventKind::Move, x, y); });
+    function("release", +[] { pointer(ReplayEventKind::Release, 0, 0); });
+    function("substepsDone", +[] { return page().substepsDone; });
     function("state", &worldState);
     function("replay", &replayText);
     function("openReplay", &openReplay);

@@ -298,6 +298,47 @@ await check("a world over 100000 bodies by URL is refused on the page and the de
   await page.close();
 });
 
+await check("a big world's ticks span frames: the page answers, says how far it is, and events wait for the tick's end", async () => {
+  const page = await openPage("?_W=4000&_H=3000&_cnt_pel=0&_cnt_balls=9000&_RB=6&ticks=2", { width: 1400, height: 1400 });
+  // A ball inside the box, out of the burst's tangle below the floor.
+  const lines = (await page.evaluate(() => window.pelvanto.state())).trim().split("\n");
+  const ball = lines.findIndex((_, i) => {
+    const [x, y] = bodyPosition(lines.join("\n"), i);
+    return x > 100 && x < 3900 && y > 100 && y < 2900;
+  });
+  const [bx, by] = bodyPosition(lines.join("\n"), ball);
+  const height = await page.evaluate(() => document.getElementById("world").height);
+  const [sx, sy] = await clientPoint(page, bx, height - by);
+  // Between ticks a press acts at once.
+  await page.mouse.move(sx, sy);
+  await page.mouse.down();
+  assert(await page.evaluate(() => window.pelvanto.dragged()) === ball, `the press between ticks did not take ball ${ball}`);
+  await page.keyboard.press("Space");
+  await page.waitForFunction(() => window.pelvanto.substepsDone() > 0, { polling: 5 });
+  // One round trip to the page: it waits for the frame under way, not for the tick.
+  const asked = Date.now();
+  const line = await page.evaluate(() => document.getElementById("progress").textContent);
+  const answered = Date.now() - asked;
+  assert(answered < 1000, `the page took ${answered} ms to answer during a tick`);
+  assert(/^tick \d+(, substep \d+ of 30)?: the last took \d+ ms/.test(line), `the progress line says '${line}'`);
+  // In the middle of a tick the release waits for its end.
+  await page.mouse.move(sx + 40, sy - 40);
+  // What the release did, seen as soon as the page has handled it.
+  await page.evaluate(() => document.getElementById("world").addEventListener("pointerup", () => {
+    window.atRelease = [window.pelvanto.substepsDone(), window.pelvanto.dragged()];
+  }));
+  await page.waitForFunction(() => window.pelvanto.substepsDone() > 0, { polling: 5 });
+  await page.mouse.up();
+  const [substep, held] = await page.evaluate(() => window.atRelease);
+  assert(substep === 0 || held === ball, "the release acted in the middle of a tick");
+  await page.keyboard.press("Space");
+  await page.waitForFunction(() => window.pelvanto.substepsDone() === 0);
+  assert(await page.evaluate(() => window.pelvanto.dragged()) === -1, "the release never acted");
+  const [replay, state] = await page.evaluate(() => [window.pelvanto.replay(), window.pelvanto.state()]);
+  assertSameText(state, native(["--replay", writeScratch("big.replay", replay)]), "the big world's run");
+  await page.close();
+});
+
 await check("the page's picture after 100 ticks of seed 1 shows the desktop's bodies in the desktop's places", async () => {
   const page = await openPage("?seed=1&ticks=100");
   const pixels = await page.evaluate(() => {
