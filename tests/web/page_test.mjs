@@ -378,6 +378,8 @@ await browser.close();
 server.kill();
 fs.rmSync(userDataDir, { recursive: true, force: true });
 const failed = results.filter((r) => !r.ok).length;
-console.log(failed ? `web: ${failed} of ${results.length} page checks failed (pictures in ${scratch})`
-  : `web: the page passes all ${results.length} checks in headless Chromium (pictures in ${scratch})`);
+// The scratch files and pictures stay for a look when a check failed.
+if (!failed) fs.rmSync(scratch, { recursive: true, force: true });
+console.log(failed ? `web: ${failed} of ${results.length} page checks failed (files and pictures in ${scratch})`
+  : `web: the page passes all ${results.length} checks in headless Chromium`);
 process.exit(failed ? 1 : 0);
