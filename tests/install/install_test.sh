@@ -29,7 +29,7 @@ expected="bin/pelvanto bin/pelvanto-sim share/applications/$id.desktop share/met
   share/doc/pelvanto/LICENSE share/doc/pelvanto/consts.ini share/doc/pelvanto/consts.md"
 worlds="default rings chains ball-pit rope soft-pile"
 for w in $worlds; do expected+=" share/pelvanto/worlds/$w.ini share/doc/pelvanto/worlds/$w.png"; done
-for f in screenshot.png sandbox.png physics.png energies.png replay.png example.replay; do
+for f in screenshot.png sandbox.png physics.png energies.png replay.png web.png web-phone.png example.replay; do
   expected+=" share/doc/pelvanto/$f"
 done
 for s in $sizes; do expected+=" share/icons/hicolor/${s}x$s/apps/pelvanto.png"; done
