@@ -9,12 +9,6 @@
 
 namespace pelvanto {
 
-namespace {
-
-// How long the end waits for a step thread asked to stop.
-constexpr double endGraceSeconds = 0.1;
-
-}  // namespace
 
 bool CMainApp::InitInstance() {
     platform::initCommonControls();
@@ -34,7 +28,7 @@ bool CMainApp::InitInstance() {
     if (dlg.stats.enabled) dlg.stats.print(stderr);
     // A crowded World's single substep can run on for minutes: the process then ends without
     // waiting for it, everything it keeps (the recording, the final state) being written.
-    if (!dlg.steps.endsWithin(endGraceSeconds)) {
+    if (!dlg.steps.free()) {
         std::fflush(nullptr);
         std::_Exit(exitCode);
     }

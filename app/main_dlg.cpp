@@ -24,6 +24,9 @@ namespace pelvanto {
 
 namespace {
 
+// How long the end waits for the step thread's dropped tick.
+constexpr double stepEndGraceSeconds = 0.1;
+
 // The largest window side: what the GL can draw (0 when it cannot say), and no more than an
 // 8K screen, so that a window made huge by a script stays one that can be drawn.
 int cappedWindowSide(int drawable) {
@@ -169,6 +172,9 @@ bool CMainDlg::DestroyWindow() {
     // The end line of --record and the state of --final-state, when the run got under way.
     if (exitStatus == 0 && !tape.end(world)) exitStatus = 1;
     releaseGl(window(), *this);
+    // The dropped tick stops at its next substep; a single substep of a crowded world may
+    // run on for minutes, and the application then ends without it (app/main_app.cpp).
+    steps.waitFree(stepEndGraceSeconds);
     return platform::Dialog::DestroyWindow();
 }
 

@@ -154,6 +154,8 @@ TEST_F(SandboxTest, RestartBuildsTheSeedsFirstWorldWithTheWaitingConstants) {
     int stage = 0;
     dlg.after = [&](ScriptedDlg& d, platform::Message& m) {
         if (stage == 0 && m.type == MessageType::Timer && d.ticks == 3) {
+            // As the panel does: the step thread reads the constants.
+            d.settleSteps();
             ASSERT_TRUE(setPanelConstant(d.panel, constants, "_cnt_balls", 5));
             EXPECT_EQ(d.world.bodies.size(), 6u) << "a size fixed at build took effect before the restart";
             d.push(keyDown(d.sdlId(), SDLK_SPACE));
@@ -225,6 +227,7 @@ TEST_F(SandboxTest, SaveWritesWhatTheRunnerReadsBackAsTheConstantsInForce) {
     std::string inForce;
     dlg.after = [&](ScriptedDlg& d, platform::Message& m) {
         if (m.type != MessageType::Timer || d.ticks != 2) return;
+        d.settleSteps();
         ASSERT_TRUE(setPanelConstant(d.panel, constants, "_kV", 0.1 + 0.2));
         ASSERT_TRUE(setPanelConstant(d.panel, constants, "_g", 1.0 / 3.0));
         // Waits for a restart, so it is not in force and stays out of the file.
@@ -260,6 +263,7 @@ TEST_F(SandboxTest, AnExampleWorldRunsAsReadAndSaveNeverWritesIt) {
     dlg.after = [&](ScriptedDlg& d, platform::Message& m) {
         if (m.type != MessageType::Timer || d.ticks != 2) return;
         ringBodies = d.world.bodies.size();
+        d.settleSteps();
         ASSERT_TRUE(setPanelConstant(d.panel, constants, "_kV", 0.25));
         d.saveConstants();
         d.openExampleWorld(chains->path);
