@@ -303,7 +303,11 @@ void CMainDlg::runSubsteps(int upTo) {
         physics.step(world);
         substepsDone = substepsPerTick;
     }
-    for (; substepsDone < upTo && !stepsInterrupted.load(); ++substepsDone) runSubstep(world);
+    // The work is counted substep by substep while the panel's physics section shows it.
+    for (; substepsDone < upTo && !stepsInterrupted.load(); ++substepsDone) {
+        if (physics.shown) runSubstepCountingWork(world, physics.work, physics.scratch);
+        else runSubstep(world);
+    }
     if (timed) tickSeconds += nowSeconds() - start;
 }
 

@@ -76,6 +76,8 @@ double energyBalance(const Quantities& q, const WorkDone& work);
 // force of each from the state at the substep's start times the body's mean velocity over the
 // substep and _dt, the kinetic energy it gave the body.
 void stepCountingWork(World& world, WorkDone& work, QuantityScratch& scratch);
+// One substep of it, for slow motion, which draws a tick a share of its substeps at a time.
+void runSubstepCountingWork(World& world, WorkDone& work, QuantityScratch& scratch);
 
 // Fills scratch.pairs with every pair i < j of world.bodies whose discs overlap as the contact
 // pass sees them (the pair law still skips coincident centres), ascending.

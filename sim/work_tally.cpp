@@ -196,15 +196,19 @@ void addWork(const World& world, const QuantityScratch& s, WorkDone& work) {
 
 }  // namespace
 
+void runSubstepCountingWork(World& world, WorkDone& work, QuantityScratch& scratch) {
+    evaluateForces(world, scratch);
+    runSubstep(world);
+    addWork(world, scratch, work);
+}
+
 void stepCountingWork(World& world, WorkDone& work, QuantityScratch& scratch) {
     // The loop of World::step, the same substeps with the same interruption tests and count.
     world.substepsDone.store(0, std::memory_order_relaxed);
     for (int i = 0; i < substepsPerTick && !stepsInterrupted.load(std::memory_order_relaxed) &&
                     !world.stopStep.load(std::memory_order_relaxed);
          ++i) {
-        evaluateForces(world, scratch);
-        runSubstep(world);
-        addWork(world, scratch, work);
+        runSubstepCountingWork(world, work, scratch);
         world.substepsDone.store(i + 1, std::memory_order_relaxed);
     }
 }

@@ -15,6 +15,7 @@
 #include "replay/replay_file.h"
 #include "replay/state_file.h"
 #include "replay/world_state.h"
+#include "sim/quantities.h"
 #include "tests/app/scripted_dialog.h"
 
 namespace pelvanto {
@@ -295,6 +296,43 @@ TEST_F(TimeControlsTest, AQuitSignalInTheMiddleOfAJumpLeavesTheTickShownBefore) 
     const auto run = readReplayFile(*appOptions.recordPath, error);
     ASSERT_TRUE(run) << error;
     EXPECT_EQ(run->endTick, shownBefore);
+}
+
+// With the panel's physics section shown, slow motion counts the work substep by substep to
+// the very sums a whole tick counts.
+TEST_F(TimeControlsTest, SlowMotionCountsTheWorkAsAWholeTickDoes) {
+    writeConstants("_cnt_pel 1 _cnt_nodes 6 _cnt_balls 2 _kV 0.5");
+    appOptions.seed = 9;
+    ScriptedDlg dlg;
+    int stage = 0;
+    std::uint64_t from = 0;
+    WorkDone counted;
+    dlg.after = [&](ScriptedDlg& d, platform::Message& m) {
+        if (m.type != MessageType::Timer) return;
+        if (stage == 0 && d.ticks == 2) {
+            for (int i = 0; i < 2; ++i) d.push(keyDown(d.sdlId(), SDLK_LEFTBRACKET));
+            stage = 1;
+        } else if (stage == 1 && d.paceLog2 == -2 && d.substepsDone == 0) {
+            from = d.tick;
+            d.physics.shown = true;
+            d.physics.work = WorkDone{};
+            stage = 2;
+        } else if (stage == 2 && d.tick == from + 3 && d.substepsDone == 0) {
+            counted = d.physics.work;
+            d.EndDialog(platform::commandOk);
+        }
+    };
+    EXPECT_EQ(dlg.DoModal(), 1);
+    ASSERT_EQ(stage, 2);
+    World plain;
+    plain.build(9);
+    for (std::uint64_t t = 0; t < from; ++t) plain.step();
+    WorkDone whole;
+    QuantityScratch scratch;
+    for (int t = 0; t < 3; ++t) stepCountingWork(plain, whole, scratch);
+    EXPECT_NE(whole.dissipated, 0);
+    EXPECT_EQ(std::memcmp(&counted, &whole, sizeof whole), 0)
+        << counted.dissipated << " " << whole.dissipated << ", " << counted.bending << " " << whole.bending;
 }
 
 }  // namespace
