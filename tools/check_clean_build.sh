@@ -82,10 +82,16 @@ step() {
 
 jobs=$(nproc)
 step setup bash tools/setup.sh
-# The configurations tools/test.sh builds: Release with everything, and the fuzzers with clang.
+# The configurations tools/test.sh builds: Release with everything, the fuzzers with clang,
+# and below the WebAssembly ones.
 step configure cmake -S . -B build -DCMAKE_BUILD_TYPE=Release
 step configure-fuzz cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ -DPELVANTO_FUZZ=ON
 step build cmake --build build -j"$jobs"
 step build-fuzz cmake --build build-fuzz -j"$jobs"
 step run build/tools/pelvanto-sim --ticks 3
+# The WebAssembly runner under Debian's node, and the web page, as tools/test.sh builds them.
+step configure-wasm emcmake cmake -S . -B build-wasm -DCMAKE_BUILD_TYPE=Release
+step build-wasm cmake --build build-wasm --target pelvanto-sim -j"$jobs"
+step run-wasm node build-wasm/tools/pelvanto-sim.js --ticks 3
+step web bash tools/web.sh
 say "commit ${commit:0:12} sets up and builds on a clean $(debian_suite) root in $((SECONDS - start)) s"
