@@ -89,9 +89,11 @@ step configure-fuzz cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -
 step build cmake --build build -j"$jobs"
 step build-fuzz cmake --build build-fuzz -j"$jobs"
 step run build/tools/pelvanto-sim --ticks 3
-# The WebAssembly runner under Debian's node, and the web page, as tools/test.sh builds them.
+# The WebAssembly runner under Debian's node, the web page and its tests' npm packages, as
+# tools/test.sh builds and fetches them.
 step configure-wasm emcmake cmake -S . -B build-wasm -DCMAKE_BUILD_TYPE=Release
 step build-wasm cmake --build build-wasm --target pelvanto-sim -j"$jobs"
 step run-wasm node build-wasm/tools/pelvanto-sim.js --ticks 3
 step web bash tools/web.sh
+step web-packages bash -c "cd tests/web && npm ci --no-audit --no-fund --loglevel=error"
 say "commit ${commit:0:12} sets up and builds on a clean $(debian_suite) root in $((SECONDS - start)) s"
