@@ -95,5 +95,14 @@ step configure-wasm emcmake cmake -S . -B build-wasm -DCMAKE_BUILD_TYPE=Release
 step build-wasm cmake --build build-wasm --target pelvanto-sim -j"$jobs"
 step run-wasm node build-wasm/tools/pelvanto-sim.js --ticks 3
 step web bash tools/web.sh
-step web-packages bash -c "cd tests/web && npm ci --no-audit --no-fund --loglevel=error"
+# The registry is reached through this machine's network, so with the certificates it trusts.
+ca=
+for bundle in "${NODE_EXTRA_CA_CERTS:-}" /etc/ssl/certs/ca-certificates.crt; do
+  if [ -n "$bundle" ] && [ -f "$bundle" ]; then
+    cp "$bundle" "$root/etc/pelvanto-host-ca.crt"
+    ca=NODE_EXTRA_CA_CERTS=/etc/pelvanto-host-ca.crt
+    break
+  fi
+done
+step web-packages env $ca bash -c "cd tests/web && npm ci --no-audit --no-fund --loglevel=error"
 say "commit ${commit:0:12} sets up and builds on a clean $(debian_suite) root in $((SECONDS - start)) s"
