@@ -1,6 +1,6 @@
-// The window's tick: its step on the step thread, its frame on the window's. Each tick's step
-// is started as soon as the one before has been taken, so that it runs while that one's frame
-// draws; the window's World is the last whole tick throughout, and every change the window
+// The window's tick: its step on the step thread, its frame on the window's. A slow world's
+// step is started as soon as the one before has been taken, so that it runs while that one's
+// frame draws; the window's World is the last whole tick throughout, and every change the window
 // makes to it (the mouse, a replay's events) reaches the step that starts after the change.
 
 #include <cmath>
@@ -19,6 +19,10 @@ namespace {
 constexpr double answerSeconds = 0.05;
 // A tick that has run this long shows its progress in the caption.
 constexpr double progressAfterSeconds = 1;
+// A step shorter than this starts at the next tick, after the mouse events in between, as in a
+// plain loop of step and frame; only a longer one is worth running ahead beside the frame, where
+// the mouse reaches the step after it.
+constexpr double aheadAfterSeconds = 0.004;
 
 }  // namespace
 
@@ -43,8 +47,8 @@ void CMainDlg::runTick() {
         if (!startTick() || !steps.waitFree(answerSeconds)) return;
     }
     if (!takeTick()) return;
-    // The next tick's step runs while this one's frame draws.
-    if (!paused && paceLog2 == 0) startTick();
+    // The next tick's step of a slow world runs while this one's frame draws.
+    if (!paused && paceLog2 == 0 && steps.stepSeconds() >= aheadAfterSeconds) startTick();
     // A plain call, not an invalidation: exactly one frame per tick.
     OnPaint();
 }

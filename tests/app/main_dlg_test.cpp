@@ -282,6 +282,34 @@ TEST_F(ShellTest, MouseDragsTheBodyUnderItAndLetsGoOnRelease) {
     EXPECT_EQ(count("releaseCapture"), 3) << "every release, and the window's destruction";
 }
 
+TEST_F(ShellTest, APressBetweenTicksOfASmallWorldReachesTheVeryNextStep) {
+    // Free fall alone adds exactly -3 to the speed in a tick; the pull of a drag 200 pixels up
+    // changes that in the first tick after the press, not one tick later.
+    writeConstants("_cnt_pel 0 _cnt_balls 1");
+    ScriptedDlg dlg;
+    double speedBefore = 0, change = 0;
+    bool pressed = false;
+    dlg.before = [&](ScriptedDlg& d, platform::Message& m) {
+        if (m.type == MessageType::Timer) speedBefore = d.world.balls.at(0).vel.y;
+    };
+    dlg.after = [&](ScriptedDlg& d, platform::Message& m) {
+        Body& ball = d.world.balls.at(0);
+        const int h = platform::clientRect(d.window()).height();
+        if (m.type == MessageType::Timer && d.ticks == 2 && !pressed) {
+            const int x = static_cast<int>(std::lround(ball.pos.x));
+            const int y = h - static_cast<int>(std::lround(ball.pos.y));
+            d.push(mouseButton(d.sdlId(), true, x, y));
+            d.push(mouseMotion(d.sdlId(), x, y - 200));
+            pressed = true;
+        } else if (m.type == MessageType::Timer && pressed && d.world.dragged) {
+            change = ball.vel.y - speedBefore;
+            d.EndDialog(platform::commandOk);
+        }
+    };
+    dlg.DoModal();
+    EXPECT_GT(change, 0) << "the first tick after the press fell freely";
+}
+
 TEST_F(ShellTest, HandlersBeforeTheWindowExistsAreHarmless) {
     ScriptedDlg dlg;
     dlg.OnSize(platform::sizeRestored, 804, 592);
