@@ -317,17 +317,7 @@ bool CMainDlg::endTick() {
         return false;
     }
     substepsDone = 0;
-    ++tick;
-    tape.afterStep(world);
-    history.afterStep(world, tick);
-    showReplayProgress();
-    const std::string blowUp = checkBlowUp(blowUpWatch, world);
-    if (!blowUp.empty()) {
-        std::fprintf(stderr, "pelvanto: %s\n", blowUp.c_str());
-        // Said where a user who started from the menu looks, the panel opening itself.
-        panel.message = blowUp;
-        if (!panelShown) showPanel(true);
-    }
+    countTick();
     if (stats.enabled || panelShown) {
         if (panelShown) panel.times.addTick(tickStart, tickSeconds);
         stats.addTick(tick, tickStart, tickSeconds);

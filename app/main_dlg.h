@@ -119,6 +119,9 @@ public:
     // The ended step into the World: the tick counts, is recorded and timed. False when a
     // quit signal cut it short.
     bool takeTick();
+    // A whole tick is in the World, from either thread: counted, recorded, kept in the
+    // history, and a blow-up said.
+    void countTick();
     // The tick under way, if any, will never be taken: the World stays as it is.
     void dropTick();
     // Waits until the step thread steps nothing, so that the constants may change.

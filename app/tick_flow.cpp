@@ -71,6 +71,16 @@ bool CMainDlg::takeTick() {
         tape.dropStep();
         return false;
     }
+    countTick();
+    const double start = steps.startedAt();
+    const double spent = steps.stepSeconds();
+    if (panelShown) panel.times.addTick(start, spent);
+    stats.addTick(tick, start, spent);
+    physics.afterTick(world, start + spent, spent);
+    return true;
+}
+
+void CMainDlg::countTick() {
     ++tick;
     tape.afterStep(world);
     history.afterStep(world, tick);
@@ -82,12 +92,6 @@ bool CMainDlg::takeTick() {
         panel.message = blowUp;
         if (!panelShown) showPanel(true);
     }
-    const double start = steps.startedAt();
-    const double spent = steps.stepSeconds();
-    if (panelShown) panel.times.addTick(start, spent);
-    stats.addTick(tick, start, spent);
-    physics.afterTick(world, start + spent, spent);
-    return true;
 }
 
 void CMainDlg::dropTick() {
