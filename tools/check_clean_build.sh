@@ -4,7 +4,8 @@
 # configure and build of every configuration the tests use. Nothing is cached between runs,
 # so a package that only this machine happens to have cannot hide. On failure it names the
 # step, the log's last lines and, where it can tell, the package setup does not install.
-# Needs root, debootstrap (installed when missing) and the network to the Debian mirror.
+# Needs root, debootstrap and git (both installed when missing) and the network to the Debian
+# mirror.
 # Usage: sudo bash tools/check_clean_build.sh
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
@@ -14,10 +15,12 @@ fail() { echo "clean build: FAIL: $*" >&2; exit 1; }
 say() { echo "clean build: $*"; }
 
 [ "$(id -u)" -eq 0 ] || fail "cannot make a clean root: needs root for debootstrap and chroot"
-if ! command -v debootstrap >/dev/null; then
-  DEBIAN_FRONTEND=noninteractive apt-get install -y -q -o DPkg::Lock::Timeout=600 debootstrap >/dev/null 2>&1 ||
-    fail "cannot make a clean root: debootstrap is missing and apt-get could not install it"
-fi
+# What the check itself needs, on a machine that may have neither (a minimal Debian has no git).
+for tool in debootstrap git; do
+  command -v "$tool" >/dev/null && continue
+  { apt-get update -q && DEBIAN_FRONTEND=noninteractive apt-get install -y -q -o DPkg::Lock::Timeout=600 "$tool"; } >/dev/null 2>&1 ||
+    fail "cannot make a clean root: $tool is missing and apt-get could not install it"
+done
 git -C "$pelvanto_root" rev-parse HEAD >/dev/null 2>&1 || fail "$pelvanto_root is not a git checkout"
 commit=$(git -C "$pelvanto_root" rev-parse HEAD)
 
