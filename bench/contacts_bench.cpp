@@ -33,9 +33,11 @@ void contactsGrid(benchmark::State& state) {
     auto world = makeBenchWorld(chainWorld(state.range(0)).c_str());
     const Box box{world->boxH, world->boxW};
     ContactGrid grid;
+    std::vector<std::uint64_t> scratch(gatherScratchSize(world->bodies.size()));
     for (auto _ : state) {
         grid.build(box, world->bodies);
-        applyContactsGrid(box, world->bodies, grid);
+        grid.gather(box, scratch.data());
+        grid.applySums(0, box);
         benchmark::ClobberMemory();
     }
     state.counters["bodies"] = double(world->bodies.size());

@@ -363,7 +363,7 @@ bool ContactGrid::build(const Box& box, const std::vector<Body*>& bodies) {
     return true;
 }
 
-void ContactGrid::applySums(int part, const Box& box, void (*then)(Body&)) const {
+void ContactGrid::applySums(int part, const Box& box) const {
     const std::vector<Body*>& bodies = *bodies_;
     const ContactLaw law = contactLawOf();
     eachOfPart(part, [&](std::size_t i) {
@@ -373,7 +373,6 @@ void ContactGrid::applySums(int part, const Box& box, void (*then)(Body&)) const
             applyWallContact(body, body.force, box, law);
         else
             body.force = forceOf_[i];
-        if (then) then(body);
     });
 }
 

@@ -3,17 +3,17 @@
 // wide as the widest possible contact, so only bodies in neighbouring cells can touch. A few
 // bodies much wider than the rest (the balls among chain nodes) stay out of the cells, which
 // are then sized for the others: such a big body searches the cells as far as it reaches, and
-// every other body checks it by itself. Each
-// body then gathers its own contacts from the nine cells around it, in exactly the order in
-// which the all-pairs pass adds them to it; since a pair that does not touch adds nothing,
-// every accumulator ends with the same bits, on any number of threads.
+// every other body checks it by itself. Each body then gathers its own contacts from the nine
+// cells around it, in exactly the order in which the all-pairs pass adds them to it; since a
+// pair that does not touch adds nothing, every accumulator ends with the same bits, on any
+// number of threads.
 //
 // The grid is built and used in parts, which threads may run at once: each part copies its
 // bodies into compact records, grouped by band of rows (copyPart); the caller places the
-// groups (placeParts); each band sorts its records into their cells (sortPart); each part
-// gathers the sums of its share of the records in cell order (gatherShare) into an array by
-// body index, which each part then takes for its own bodies (applySums). With one part it is the serial pass: the same path on any number of
-// threads.
+// groups (placeParts); each band sorts its records into their cells (sortPart); the records
+// gather their sums in cell order, in equal shares (gatherShare), or all on the calling
+// thread (gather), into an array by body index, which each part then takes for its own
+// bodies (applySums). The caller moves the bodies.
 //
 // A build also keeps each small body's candidates: the bodies within a margin of touching it.
 // While no body has moved more than its share of the margin since, the next substeps keep the
@@ -49,7 +49,6 @@ public:
     // Buffers for `bodies` bodies built in `parts` parts (and as many bands), reused by every
     // later build.
     void reserveFor(std::size_t bodies, int parts);
-    int parts() const { return int(partBounds_.size()); }
 
     // Before the parts of a build of `bodies`: keeps the lists of the last build if they may
     // still hold, else takes the cells and bands chosen from it. The bodies must not move until
@@ -60,11 +59,6 @@ public:
     // After every copyPart: true unless a body has moved too far from its lists, which it then
     // drops; every part must then be copied again, for a build.
     bool keepLists();
-    // Whether this substep reuses the lists; then gatherInOrder may take the place of every
-    // gatherShare on one thread: the all-pairs pass itself over the lists, body by body in index
-    // order, each pair's law evaluated once and added to both bodies.
-    bool reusingLists() const { return reusing_; }
-    void gatherInOrder(const Box& box, std::uint64_t* scratch);
     // How many substeps reused the lists, and how many built the grid.
     std::uint64_t substepsReused() const { return reused_; }
     std::uint64_t substepsBuilt() const { return built_; }
@@ -74,21 +68,26 @@ public:
     bool placeParts(const Box& box);
     // Sorts the records of band `band` into their cells.
     void sortPart(int band);
-    // Everything the contact pass adds to each body of share `share` of `shares` of the records, in the
-    // order the all-pairs pass adds it: the pairs with earlier bodies, its walls, the pairs with
-    // later bodies. Reads the grid's records only. `scratch` holds gatherScratchSize keys.
+    // Everything the contact pass adds to each body of share `share` of `shares` of the
+    // records, in the order the all-pairs pass adds it: the pairs with earlier bodies, its
+    // walls, the pairs with later bodies. Reads the grid's records only. `scratch` holds
+    // gatherScratchSize keys.
     void gatherShare(const Box& box, int share, int shares, std::uint64_t* scratch);
+    // The whole gather on the calling thread: over the lists of the last build, the all-pairs
+    // pass itself, each pair's law evaluated once and added to both bodies, body by body in
+    // index order; else one share of every record.
+    void gather(const Box& box, std::uint64_t* scratch);
     // Writes the finished sums of part `part` into its bodies, a body outside the grid meeting
-    // only its walls, and calls `then` (if any) on each body as soon as its sum is in.
-    void applySums(int part, const Box& box, void (*then)(Body&) = nullptr) const;
+    // only its walls.
+    void applySums(int part, const Box& box) const;
 
-    // The whole build on the calling thread, in one part.
+    // The whole build on the calling thread, in one part, with fresh cells and no lists: for
+    // findTouching.
     bool build(const Box& box, const std::vector<Body*>& bodies);
 
     // Writes the indices of the bodies that touch body i, ascending, and returns their number:
-    // all of them, or only those after i. `out` must hold one index per body.
-    std::size_t findTouching(std::uint32_t i, bool laterOnly, std::uint32_t* out) const;
-    // The same with the caller's `scratch` of gatherScratchSize keys: no allocation.
+    // all of them, or only those after i. `out` must hold one index per body, `scratch`
+    // gatherScratchSize keys.
     std::size_t findTouching(std::uint32_t i, bool laterOnly, std::uint32_t* out, std::uint64_t* scratch) const;
 
 private:
@@ -190,6 +189,7 @@ private:
     // Adds to the force of the body at byCell_[p] what its touching bodies `keys` (ascending)
     // and its walls add, in the all-pairs order.
     void gatherOne(const Box& box, const ContactLaw& law, std::uint32_t p, const std::uint64_t* keys, std::size_t m);
+    void gatherInOrder(const Box& box, std::uint64_t* scratch);
 
     const std::vector<Body*>* bodies_ = nullptr;  // of the build under way; non-owning
     // The cell of each body, row-major, or noCell for a body that touches nothing.
@@ -258,12 +258,5 @@ inline void ContactGrid::eachOfPart(int part, F f) const {
     for (std::size_t i = r.first[0]; i < r.last[0]; ++i) f(i);
     for (std::size_t i = r.first[1]; i < r.last[1]; ++i) f(i);
 }
-
-// The contact pass over a grid that `grid.build` has just filled: the all-pairs order, with
-// the pairs that cannot touch left out.
-void applyContactsGrid(const Box& box, const std::vector<Body*>& bodies, ContactGrid& grid);
-
-// The contact pass with a caller's reusable grid: all pairs for small worlds, else the grid.
-void applyContacts(const Box& box, const std::vector<Body*>& bodies, ContactGrid& grid);
 
 }  // namespace pelvanto

@@ -126,11 +126,6 @@ std::size_t ContactGrid::collectBig(std::uint32_t i, double sx, double sy, doubl
     return m;
 }
 
-std::size_t ContactGrid::findTouching(std::uint32_t i, bool laterOnly, std::uint32_t* out) const {
-    std::vector<std::uint64_t> keys(gatherScratchSize(placeOf_.size()));
-    return findTouching(i, laterOnly, out, keys.data());
-}
-
 std::size_t ContactGrid::findTouching(std::uint32_t i, bool laterOnly, std::uint32_t* out,
                                       std::uint64_t* scratch) const {
     if (cellOf_[i] == noCell) return 0;
@@ -244,12 +239,11 @@ void ContactGrid::gatherInOrder(const Box& box, std::uint64_t* scratch) {
     }
 }
 
-void applyContactsGrid(const Box& box, const std::vector<Body*>& bodies, ContactGrid& grid) {
-    // Grown once per size of world, then reused.
-    thread_local std::vector<std::uint64_t> scratch;
-    scratch.resize(gatherScratchSize(bodies.size()));
-    grid.gatherShare(box, 0, 1, scratch.data());
-    for (int part = 0; part < grid.parts(); ++part) grid.applySums(part, box);
+void ContactGrid::gather(const Box& box, std::uint64_t* scratch) {
+    if (reusing_)
+        gatherInOrder(box, scratch);
+    else
+        gatherShare(box, 0, 1, scratch);
 }
 
 }  // namespace pelvanto

@@ -5,7 +5,6 @@
 #include <cmath>
 
 #include "config/constants.h"
-#include "sim/broad_phase.h"
 #include "sim/pair_law.h"
 #include "sim/world.h"
 
@@ -40,20 +39,6 @@ void applyContactsAllPairs(const Box& box, const std::vector<Body*>& bodies) {
         applyWallContact(a, a.force, box, law);
         for (std::size_t j = i + 1; j < n; ++j) applyPairContact(a, *bodies[j], law);
     }
-}
-
-void applyContacts(const Box& box, const std::vector<Body*>& bodies) {
-    // Grown on the first large pass, then reused by every later one on this thread.
-    thread_local ContactGrid grid;
-    applyContacts(box, bodies, grid);
-}
-
-void applyContacts(const Box& box, const std::vector<Body*>& bodies, ContactGrid& grid) {
-    if (bodies.size() < gridMinBodies || !grid.build(box, bodies)) {
-        applyContactsAllPairs(box, bodies);
-        return;
-    }
-    applyContactsGrid(box, bodies, grid);
 }
 
 }  // namespace pelvanto

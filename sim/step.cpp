@@ -1,5 +1,6 @@
-// The drag spring, the semi-implicit Euler motion and the substep that strings the
-// force phases together. Every force of a substep comes from the state at its start.
+// The drag spring, the semi-implicit Euler motion and the substep: its phases in a row, on the
+// calling thread alone or on the pool, beside the all-pairs reference. Every force of a substep
+// comes from the state at its start.
 
 #include <algorithm>
 #include <atomic>
@@ -77,41 +78,55 @@ void integrate(Body& body) {
     body.pos.z = body.pos.z + body.vel.z * dt;
 }
 
+namespace {
+
+// Few bodies, or a radius that no grid can hold: walls and every pair in order, then the motion.
+void contactAllPairsAndMove(World& world, const Box& box) {
+    applyContactsAllPairs(box, world.bodies);
+    for (Body* b : world.bodies) integrate(*b);
+}
+
+// One thread: every phase once, over the whole world, on the calling thread.
+void runSubstepSerial(World& world, StepWorkspace& ws, const Box& box) {
+    // Every force but the contacts, each body then copied into the grid.
+    prepareBodies(world, ws, 0);
+    // The lists kept or the cells chosen; else every pair.
+    if (!placeBodies(world, ws, ws.grid, box)) return contactAllPairsAndMove(world, box);
+    // The bodies into their cells.
+    ws.grid.sortPart(0);
+    // Walls and body pairs, each body's sum in the all-pairs order.
+    ws.grid.gather(box, ws.scratch[0].data());
+    // Each body with its contact sum, then its motion.
+    moveBodies(world, ws, box, 0);
+}
+
+// On the pool: the same phases, each in parts that the threads claim as they come free.
+void runSubstepOnPool(World& world, StepWorkspace& ws, const Box& box) {
+    // Every force but the contacts, each body then copied into the grid, part by part.
+    forEachPart(ws, [&](int, int part) { prepareBodies(world, ws, part); });
+    // The lists kept or the cells chosen; else every pair, on the calling thread.
+    if (!placeBodies(world, ws, ws.grid, box)) return contactAllPairsAndMove(world, box);
+    // The bodies into their cells, band by band of rows.
+    forEachPart(ws, [&](int, int band) { ws.grid.sortPart(band); });
+    // Walls and body pairs, each body gathering its own, in equal shares of the records.
+    forEachOf(ws, ws.gatherShares, [&](int thread, int share) {
+        ws.grid.gatherShare(box, share, ws.gatherShares, ws.scratch[std::size_t(thread)].data());
+    });
+    // Each body with its contact sum, then its motion, part by part.
+    forEachPart(ws, [&](int, int part) { moveBodies(world, ws, box, part); });
+}
+
+}  // namespace
+
 void runSubstep(World& world) {
     StepWorkspace& ws = stepWorkspace(world);
     const Box box{world.boxH, world.boxW};
-    const bool useGrid = world.bodies.size() >= gridMinBodies;
-    if (useGrid) ws.grid.beginBuild(world.bodies);
-    forEachPart(ws, [&](int, int part) {
-        // Every node cleared, given gravity, link forces and the mouse spring, chain by chain.
-        prepareChains(world, part, ws.parts);
-        // Every ball cleared, given gravity, damping and the mouse spring, ball by ball.
-        prepareBalls(world, part, ws.parts);
-        // The grid's copy of the part's bodies, taken while they are at hand.
-        if (useGrid) ws.grid.copyPart(world.bodies, part, bodiesOfPart(world, ws, part));
-    });
-    // A body has moved too far for the candidate lists: copied again, for a build.
-    if (useGrid && !ws.grid.keepLists())
-        forEachPart(ws, [&](int, int part) { ws.grid.copyPart(world.bodies, part, bodiesOfPart(world, ws, part)); });
-    if (!useGrid || !ws.grid.placeParts(box)) {
-        // Few bodies, or a radius that no grid can hold: walls and every pair in order.
-        applyContactsAllPairs(box, world.bodies);
-        // Semi-implicit Euler motion.
-        for (Body* b : world.bodies) integrate(*b);
-        return;
-    }
-    // The bodies into their cells, band by band of rows.
-    forEachPart(ws, [&](int, int band) { ws.grid.sortPart(band); });
-    // Walls and body pairs: on one thread over the lists of the last build, the all-pairs pass
-    // on its candidates; else each body gathering its own, in equal shares of the records.
-    if (ws.gatherShares == 1 && ws.grid.reusingLists())
-        ws.grid.gatherInOrder(box, ws.scratch[0].data());
+    // The lists of the last build kept if they may still hold, else the cells chosen from it.
+    if (ws.useGrid) ws.grid.beginBuild(world.bodies);
+    if (ws.pool)
+        runSubstepOnPool(world, ws, box);
     else
-        forEachOf(ws, ws.gatherShares, [&](int thread, int share) {
-            ws.grid.gatherShare(box, share, ws.gatherShares, ws.scratch[std::size_t(thread)].data());
-        });
-    // Semi-implicit Euler motion, each part's bodies with their sums.
-    forEachPart(ws, [&](int, int part) { moveBodies(ws, box, part); });
+        runSubstepSerial(world, ws, box);
 }
 
 void runSubstepAllPairs(World& world) {

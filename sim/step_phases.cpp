@@ -44,6 +44,7 @@ StepWorkspace& stepWorkspace(World& world) {
         ws.parts = threads * int(std::clamp<std::size_t>(perThread, 2, StepPool::chunksPerThread));
         ws.gatherShares = threads * int(StepPool::chunksPerThread);
     }
+    ws.useGrid = world.bodies.size() >= gridMinBodies;
     ws.grid.reserveFor(world.bodies.size(), ws.parts);
     ws.scratch.assign(std::size_t(threads), std::vector<std::uint64_t>(gatherScratchSize(world.bodies.size())));
     ws.chainFirstBody.assign(1, 0);
@@ -51,29 +52,28 @@ StepWorkspace& stepWorkspace(World& world) {
     return ws;
 }
 
-void prepareChains(World& world, int part, int parts) {
+void prepareBodies(World& world, StepWorkspace& ws, int part) {
     // Chain by chain, so that a chain's nodes stay in the cache from one law to the next; every
     // node is cleared before any link force of its chain adds to it.
-    const PartRange chains = partOf(world.chains.size(), part, parts);
+    const PartRange chains = partOf(world.chains.size(), part, ws.parts);
     for (std::size_t c = chains.first; c < chains.last; ++c) {
         Chain& chain = world.chains[c];
         for (Node& node : chain) node.force = {};
         for (Node& node : chain) applyChainForces(node);
         for (Node& node : chain) applyDragForce(node);
     }
-}
-
-void prepareBalls(World& world, int part, int parts) {
     // Ball by ball: each law reads and adds to the ball alone.
-    const PartRange balls = partOf(world.balls.size(), part, parts);
+    const PartRange balls = partOf(world.balls.size(), part, ws.parts);
     for (std::size_t i = balls.first; i < balls.last; ++i) {
         world.balls[i].force = {};
         applyBallForces(world.balls, i, i + 1);
         applyDragForce(world.balls[i]);
     }
+    // The grid's copy of the part's bodies, taken while they are at hand.
+    if (ws.useGrid) copyBodies(world, ws, ws.grid, part);
 }
 
-ContactGrid::PartRanges bodiesOfPart(const World& world, const StepWorkspace& ws, int part) {
+void copyBodies(const World& world, const StepWorkspace& ws, ContactGrid& grid, int part) {
     const PartRange chains = partOf(world.chains.size(), part, ws.parts);
     const PartRange balls = partOf(world.balls.size(), part, ws.parts);
     const std::size_t nodes = ws.chainFirstBody.back();
@@ -83,9 +83,23 @@ ContactGrid::PartRanges bodiesOfPart(const World& world, const StepWorkspace& ws
     r.first[1] = nodes + balls.first;
     r.last[1] = nodes + balls.last;
     r.ballsFirst = nodes;
-    return r;
+    grid.copyPart(world.bodies, part, r);
 }
 
-void moveBodies(StepWorkspace& ws, const Box& box, int part) { ws.grid.applySums(part, box, integrate); }
+bool placeBodies(const World& world, StepWorkspace& ws, ContactGrid& grid, const Box& box) {
+    if (!ws.useGrid) return false;
+    // A body has moved too far for the candidate lists: copied again, for a build.
+    if (!grid.keepLists()) forEachPart(ws, [&](int, int part) { copyBodies(world, ws, grid, part); });
+    return grid.placeParts(box);
+}
+
+void moveBodies(World& world, StepWorkspace& ws, const Box& box, int part) {
+    ws.grid.applySums(part, box);
+    const PartRange chains = partOf(world.chains.size(), part, ws.parts);
+    for (std::size_t c = chains.first; c < chains.last; ++c)
+        for (Node& node : world.chains[c]) integrate(node);
+    const PartRange balls = partOf(world.balls.size(), part, ws.parts);
+    for (std::size_t i = balls.first; i < balls.last; ++i) integrate(world.balls[i]);
+}
 
 }  // namespace pelvanto

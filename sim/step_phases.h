@@ -4,11 +4,13 @@
 // buffers. The workspace is made on the first step of a World, sized for its bodies, and then
 // reused, so a step allocates nothing.
 //
-// A World's step runs in parts, a few for each of its threads, which the threads claim as they
-// come free: part p takes the p-th share of the chains and of the balls, and, in the grid's
-// sort and gather, the p-th band of rows. Chain forces stay within one chain (the bending
-// reaction included) and each body gathers its own contacts, so no two parts ever write the
-// same accumulator and every sum is formed in the same order as on one thread.
+// On one thread a World's step runs each phase in one part on the calling thread. On more it
+// runs in parts, a few for each of its threads, which the threads claim as they come free:
+// part p takes the p-th share of the chains and of the balls, and, in the grid's sort, the
+// p-th band of rows; the gather goes in many more shares of the grid's records. Chain forces
+// stay within one chain (the bending reaction included) and each body gathers its own
+// contacts, so no two parts ever write the same accumulator and every sum is formed in the
+// same order as on one thread.
 
 #include <cstddef>
 #include <cstdint>
@@ -39,6 +41,9 @@ struct StepWorkspace {
     // Of the gather, whose records cost as many partners as they have: many more than the parts
     // on threads, so that the crowded middle of a pile does not hold up a loop's end.
     int gatherShares = 1;
+    // At least gridMinBodies bodies: the contacts go through the grid, unless a radius is
+    // wider than any grid holds.
+    bool useGrid = false;
     ContactGrid grid;
     std::unique_ptr<StepPool> pool;  // null: everything runs on the calling thread
     std::vector<std::vector<std::uint64_t>> scratch;  // candidate buffer of each thread
@@ -82,14 +87,20 @@ inline PartRange partOf(std::size_t count, int part, int parts) {
     return {count * std::size_t(part) / std::size_t(parts), count * std::size_t(part + 1) / std::size_t(parts)};
 }
 
-// The phases before the contacts, each over one part; each gives every body of it the
-// contributions of the serial loop, in its order: cleared, then its gravity and link or
-// damping forces, then the mouse spring.
-void prepareChains(World& world, int part, int parts);
-void prepareBalls(World& world, int part, int parts);
-// The bodies of a part, for the grid: the nodes of its chains and its balls.
-ContactGrid::PartRanges bodiesOfPart(const World& world, const StepWorkspace& ws, int part);
-// Semi-implicit Euler motion of a part's bodies, once they have their contact sums.
-void moveBodies(StepWorkspace& ws, const Box& box, int part);
+// The phases of a substep that the grid does not run, each over one part, and the placing
+// of a grid built in the step's parts (also that of the work tally).
+//
+// Every body of the part cleared and given the contributions of the serial loop, in its
+// order: gravity and link or damping forces, then the mouse spring; then, with useGrid,
+// copied into the grid while it is at hand.
+void prepareBodies(World& world, StepWorkspace& ws, int part);
+// Part `part` of the world's bodies copied into `grid`, as the step's parts split them.
+void copyBodies(const World& world, const StepWorkspace& ws, ContactGrid& grid, int part);
+// After every part's copy: keeps the grid's lists or copies every part again for a build,
+// then places the parts. False without useGrid or where no grid can hold the bodies: then the
+// all-pairs pass.
+bool placeBodies(const World& world, StepWorkspace& ws, ContactGrid& grid, const Box& box);
+// Each body of the part given its contact sum, then moved: semi-implicit Euler.
+void moveBodies(World& world, StepWorkspace& ws, const Box& box, int part);
 
 }  // namespace pelvanto

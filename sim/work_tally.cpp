@@ -79,11 +79,12 @@ void evaluateNode(const Node& node, std::size_t k, QuantityScratch& s) {
 
 // The contact grid over the bodies as they stand, built in the step's parts on its threads.
 bool buildGrid(const World& world, StepWorkspace& ws, QuantityScratch& s) {
+    if (!ws.useGrid) return false;
     const Box box{world.boxH, world.boxW};
-    if (s.grid.parts() != ws.parts) s.grid.reserveFor(world.bodies.size(), ws.parts);
+    s.grid.reserveFor(world.bodies.size(), ws.parts);
     s.grid.beginBuild(world.bodies);
-    forEachPart(ws, [&](int, int part) { s.grid.copyPart(world.bodies, part, bodiesOfPart(world, ws, part)); });
-    if (!s.grid.placeParts(box)) return false;
+    forEachPart(ws, [&](int, int part) { copyBodies(world, ws, s.grid, part); });
+    if (!placeBodies(world, ws, s.grid, box)) return false;
     forEachPart(ws, [&](int, int band) { s.grid.sortPart(band); });
     return true;
 }
@@ -130,7 +131,7 @@ void evaluateForces(World& world, QuantityScratch& s) {
         const double sign = a < b ? 1 : -1;
         add(s.damping[a], {sign * c.frictionX, sign * c.frictionY, 0});
     };
-    if (n >= gridMinBodies && buildGrid(world, ws, s)) {
+    if (buildGrid(world, ws, s)) {
         const std::size_t threads = ws.scratch.size();
         s.threadTouching.resize(threads);
         forEachPart(ws, [&](int thread, int part) {

@@ -132,7 +132,6 @@ void applyPlainDamping(Body& P);
 void applyBallForces(std::vector<Body>& balls);
 // The balls [first, last) of the list alone.
 void applyBallForces(std::vector<Body>& balls, std::size_t first, std::size_t last);
-void applyContacts(const Box& box, const std::vector<Body*>& bodies);
 // The reference pass: every pair in order, body i's wall, then its pairs j > i.
 void applyContactsAllPairs(const Box& box, const std::vector<Body*>& bodies);
 void applyWallContact(Body& b, const Box& box);

@@ -96,11 +96,11 @@ std::vector<Body> buildAndGatherInParts(const RandomWorld& w, ContactGrid& grid,
     EXPECT_TRUE(grid.placeParts(w.box));
     for (int p = parts; p-- > 0;) grid.sortPart(p);
     std::vector<std::uint64_t> scratch(gatherScratchSize(bodies.size()));
-    // Shares of the gather independent of the parts, as on threads.
+    // In one part the whole gather, as on one thread; else shares of the gather independent of
+    // the parts, as on threads.
     const int shares = 3 * parts + 1;
-    // In one part over the lists of the build before, the pass in index order, as one thread.
-    if (parts == 1 && grid.reusingLists())
-        grid.gatherInOrder(w.box, scratch.data());
+    if (parts == 1)
+        grid.gather(w.box, scratch.data());
     else
         for (int s = shares; s-- > 0;) grid.gatherShare(w.box, s, shares, scratch.data());
     for (int p = parts; p-- > 0;) grid.applySums(p, w.box);
@@ -113,13 +113,16 @@ void checkAgainstAllPairs(RandomWorld w, bool gridExpected = true) {
     std::vector<Body> reference = w.bodies;
     applyContactsAllPairs(w.box, pointersTo(reference));
 
-    std::vector<Body> serial = w.bodies;
-    const std::vector<Body*> serialList = pointersTo(serial);
+    // A lone build, as the measures make, gathered on the calling thread.
+    std::vector<Body> lone = w.bodies;
+    const std::vector<Body*> loneList = pointersTo(lone);
     ContactGrid grid;
-    ASSERT_EQ(grid.build(w.box, serialList), gridExpected);
+    ASSERT_EQ(grid.build(w.box, loneList), gridExpected);
     if (!gridExpected) return;
-    applyContactsGrid(w.box, serialList, grid);
-    expectSameForces(serial, reference);
+    std::vector<std::uint64_t> scratch(gatherScratchSize(lone.size()));
+    grid.gather(w.box, scratch.data());
+    grid.applySums(0, w.box);
+    expectSameForces(lone, reference);
 
     for (int parts : {1, 2, 3, 8}) {
         SCOPED_TRACE(std::to_string(parts) + " parts");
@@ -247,18 +250,13 @@ TEST_F(BroadPhase, GridPassIsBitForBitTheAllPairsPass) {
 }
 
 TEST_F(BroadPhase, InfiniteRadiusLeavesThePassToAllPairs) {
-    // An infinite radius touches every body; no grid can hold it, so the caller takes all pairs.
+    // An infinite radius touches every body; no grid can hold it, so the caller takes all pairs
+    // (the step's fallback is checked in parallel_step_test.cpp).
     std::mt19937_64 rng(3);
     RandomWorld w{{600, 800}, {}};
     addBodies(rng, w, 100, 0, 800, 6);
     w.bodies[40].radius = inf;
     checkAgainstAllPairs(w, false);
-
-    std::vector<Body> dispatched = w.bodies, reference = w.bodies;
-    ContactGrid grid;
-    applyContacts(w.box, pointersTo(dispatched), grid);
-    applyContactsAllPairs(w.box, pointersTo(reference));
-    expectSameForces(dispatched, reference);
 }
 
 TEST_F(BroadPhase, TouchingBodiesAreFoundWhateverTheirCells) {
@@ -289,7 +287,8 @@ TEST_F(BroadPhase, TouchingBodiesAreFoundWhateverTheirCells) {
         ContactGrid grid;
         ASSERT_TRUE(grid.build(w.box, list));
         std::vector<std::uint32_t> found(list.size());
-        const std::size_t m = grid.findTouching(std::uint32_t(list.size() - 2), true, found.data());
+        std::vector<std::uint64_t> scratch(gatherScratchSize(list.size()));
+        const std::size_t m = grid.findTouching(std::uint32_t(list.size() - 2), true, found.data(), scratch.data());
         const bool foundPartner = m > 0 && found[m - 1] == list.size() - 1;
         EXPECT_EQ(foundPartner, c.touches);
         checkAgainstAllPairs(w);

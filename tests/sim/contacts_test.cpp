@@ -118,7 +118,7 @@ TEST_F(Contacts, PassCoversEveryWallAndPairOnce) {
     // Three mutually overlapping balls on the floor: each gets its wall and both pairs.
     std::vector<Body> balls = {ballAt(100, 10), ballAt(110, 10), ballAt(120, 10)};
     std::vector<Body*> bodies = {&balls[0], &balls[1], &balls[2]};
-    applyContacts(box, bodies);
+    applyContactsAllPairs(box, bodies);
     std::vector<Body> expect = {ballAt(100, 10), ballAt(110, 10), ballAt(120, 10)};
     for (int i = 0; i < 3; ++i) {
         applyWallContact(expect[i], box);
@@ -129,7 +129,7 @@ TEST_F(Contacts, PassCoversEveryWallAndPairOnce) {
         EXPECT_EQ(balls[i].force.y, expect[i].force.y);
     }
     EXPECT_EQ(balls[0].force.x, -(150 * 400) - 150 * 100);
-    applyContacts(box, {});
+    applyContactsAllPairs(box, {});
 }
 
 }  // namespace

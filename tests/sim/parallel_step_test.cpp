@@ -105,6 +105,20 @@ const Scenario scenarios[] = {
              held->target = {300.0 + 50 * tick, 200, 0};
          }
      }},
+    // No grid holds an infinite radius: for that tick the step takes every pair, then the grid
+    // again with the radius put back.
+    {"a radius turned infinite for one tick",
+     [] {
+         constants._cnt_pel = 2;
+         constants._cnt_nodes = 10;
+         constants._cnt_balls = 100;
+         constants._RB = 6;
+     },
+     4, [](World&) {},
+     [](World& w, int tick) {
+         if (tick == 2) w.balls[30].radius = std::numeric_limits<double>::infinity();
+         if (tick == 3) w.balls[30].radius = 6;
+     }},
     // Nudges between ticks by less and by more than the candidate lists allow, a radius grown
     // past its neighbours, a ball turned NaN and then put back into the pile.
     {"a damped pile at rest, nudged between ticks",

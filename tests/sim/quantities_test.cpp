@@ -213,6 +213,32 @@ TEST_F(Quantity, CountingTheWorkChangesNoBitOfTheTrajectoryAndCountsAlikeOnAnyTh
     }
 }
 
+TEST_F(Quantity, AKeptScratchFindsTheContactsAFreshOneFinds) {
+    // A lattice of balls along the floor, 25 a row, settling; after a tick the first is put onto
+    // the last, a pair far apart in the cells of every build before.
+    constants._cnt_pel = 0;
+    constants._cnt_balls = 300;
+    constants._RB = 6;
+    constants._kV = 20;
+    const auto run = [this](bool keep) {
+        auto w = build(7);
+        for (std::size_t i = 0; i < w->bodies.size(); ++i)
+            w->bodies[i]->pos = {20.0 + 12 * double(i % 25), 6.0 + 12 * double(i / 25), 0};
+        QuantityScratch kept;
+        WorkDone work;
+        for (int t = 0; t < 3; ++t) {
+            if (t == 1) w->bodies[0]->pos = {w->bodies[299]->pos.x + 8, w->bodies[299]->pos.y, 0};
+            for (int i = 0; i < substepsPerTick; ++i) {
+                QuantityScratch fresh;
+                runSubstepCountingWork(*w, work, keep ? kept : fresh);
+            }
+        }
+        return work;
+    };
+    // Exact on purpose: each body's frictions are added in one order.
+    EXPECT_EQ(run(true).dissipated, run(false).dissipated);
+}
+
 TEST_F(Quantity, EnergyBalanceHoldsWithinTheIntegratorsDrift) {
     // The default world of seed 3 once its start burst is over (200 ticks), then 300 ticks
     // under each set of laws. Measured: 3.4e-5, 1.4e-5 and 2.5e-3 of the energy turned over.
