@@ -85,6 +85,8 @@ void ContactGrid::reserveFor(std::size_t n, int parts) {
     listStart_.resize(n);
     listCount_.resize(n);
     anchorOf_.resize(n);
+    pairEnd_.resize(n);
+    contacts_.resize(listKeys_.size() / 3);
     partMoved_.assign(p, 0);
     listsReady_ = reusing_ = false;
     // Each part's row of counts on cache lines of its own: parts count at once.

@@ -75,7 +75,8 @@ public:
     void gatherShare(const Box& box, int share, int shares, std::uint64_t* scratch);
     // The whole gather on the calling thread: over the lists of the last build, the all-pairs
     // pass itself, each pair's law evaluated once and added to both bodies, body by body in
-    // index order; else one share of every record.
+    // index order; over the pairs a build without lists finds once; else one share of every
+    // record.
     void gather(const Box& box, std::uint64_t* scratch);
     // Writes the finished sums of part `part` into its bodies, a body outside the grid meeting
     // only its walls.
@@ -103,6 +104,10 @@ private:
     // Room for this many candidates a record, on average over each share of a gather; a build
     // with more (the start square) keeps no lists.
     static constexpr std::size_t listKeysPerBody = 16;
+    // How many records ahead a gather asks for the lines it reads by body index.
+    static constexpr std::uint32_t prefetchAhead = 8;
+    // After pairs that did not fit, this many builds search as gatherShare does.
+    static constexpr std::uint32_t pairSkipsAfterOverflow = 64;
 
     // What the overlap test reads of a body, two to a cache line.
     struct Entry {
@@ -160,7 +165,15 @@ private:
     void eachOfPart(int part, F f) const;
     template <typename F>
     void eachStaged(int band, F f) const;
-    ContactState stateAt(std::uint32_t p) const;
+    ContactState stateAt(std::uint32_t p) const {
+        const Entry& e = byCell_[p];
+        const Motion& motion = byCellMotion_[p];
+        return {{e.x, e.y, motion.z}, motion.velX, motion.velY, e.radius};
+    }
+    // Whether the record's body is clear of every wall, by the wall law's own tests.
+    static bool clearOfWalls(const Entry& e, const Box& box) {
+        return !(e.x < e.radius || e.x > box.boxW - e.radius || e.y < e.radius || e.y > box.boxH - e.radius);
+    }
     // The bodies that touch body i at (x, y) of radius r, in its cell `cell`: keys
     // (body << 32 | its place in byCell_), ascending; all of them, or only those after i.
     // With `candidates`, those less than `slack` beyond touching instead.
@@ -186,10 +199,20 @@ private:
     // `maxRadius`; none without `lists`.
     static void chooseListMargin(double small, double maxRadius, bool lists, Geometry& g);
     void takeNextCells();
+    // Every touching pair of the build whose law adds something, each once, its law in
+    // contacts_; then runs of keys (partner << 32 | pair) by record in listKeys_ from
+    // pairKeys(), run p ending at pairEnd_[p]. False when the pairs do not fit.
+    bool collectPairs(const ContactLaw& law, std::uint64_t* scratch);
+    std::uint64_t* pairKeys() { return listKeys_.data() + contacts_.size(); }
     // Adds to the force of the body at byCell_[p] what its touching bodies `keys` (ascending)
     // and its walls add, in the all-pairs order.
     void gatherOne(const Box& box, const ContactLaw& law, std::uint32_t p, const std::uint64_t* keys, std::size_t m);
     void gatherInOrder(const Box& box, std::uint64_t* scratch);
+    // In place of gatherShare for a build that makes no lists (bodies in flight): each touching
+    // pair found once, from the lower of its cells, its law evaluated once, then each record's
+    // sum from them, the records that touch nothing and no wall skipped. False, with nothing
+    // done, for a build that makes lists or whose pairs do not fit (the start square).
+    bool gatherFoundPairs(const Box& box, std::uint64_t* scratch);
 
     const std::vector<Body*>* bodies_ = nullptr;  // of the build under way; non-owning
     // The cell of each body, row-major, or noCell for a body that touches nothing.
@@ -240,6 +263,9 @@ private:
         std::uint32_t record;
     };
     std::vector<Anchor> anchorOf_;
+    std::vector<std::uint32_t> pairEnd_;
+    std::vector<PairContact> contacts_;  // as many as a third of listKeys_ holds
+    std::uint32_t pairSkips_ = 0;
     // Of each part of a reused copy, whether a body had moved too far.
     std::vector<std::uint8_t> partMoved_;
     bool listsReady_ = false;  // the last build made lists

@@ -8,64 +8,10 @@
 #include <cmath>
 
 #include "sim/broad_phase.h"
+#include "sim/key_sort.h"
 #include "sim/pair_law.h"
 
 namespace pelvanto {
-
-namespace {
-
-// Lists of touching bodies up to this length are sorted by ranks, longer ones up to
-// radixSortMin by comparisons, the rest (a body in the start square has thousands) by radix.
-constexpr std::size_t rankSortMax = 16;
-constexpr std::size_t radixSortMin = 256;
-// How many records ahead the gather asks for the lines it reads by body index.
-constexpr std::uint32_t prefetchAhead = 8;
-
-// Sorts a long list of keys with distinct bodies (the high 32 bits, each below `bodies`) by
-// body, a byte at a time from the lowest; `temp` holds as many keys.
-void radixSortKeys(std::uint64_t* first, std::uint64_t* last, std::uint64_t* temp, std::size_t bodies) {
-    std::uint64_t* from = first;
-    std::uint64_t* to = temp;
-    const std::size_t m = std::size_t(last - first);
-    for (unsigned shift = 32; shift < 64 && (std::uint64_t(bodies - 1) >> (shift - 32)) != 0; shift += 8) {
-        std::size_t start[257] = {};
-        for (std::size_t t = 0; t < m; ++t) ++start[((from[t] >> shift) & 0xFF) + 1];
-        for (std::size_t d = 1; d < 257; ++d) start[d] += start[d - 1];
-        for (std::size_t t = 0; t < m; ++t) to[start[(from[t] >> shift) & 0xFF]++] = from[t];
-        std::swap(from, to);
-    }
-    if (from != first) std::copy(from, from + m, first);
-}
-
-// Sorts a list of keys with distinct bodies ascending. A short one goes by ranks, each key
-// counting the keys below it: no branch depends on the keys, where an insertion sort
-// mispredicts on most.
-inline void sortKeys(std::uint64_t* first, std::uint64_t* last, std::uint64_t* temp, std::size_t bodies) {
-    const std::size_t m = std::size_t(last - first);
-    if (m >= radixSortMin) {
-        radixSortKeys(first, last, temp, bodies);
-        return;
-    }
-    if (m > rankSortMax) {
-        std::sort(first, last);
-        return;
-    }
-    std::uint64_t keys[rankSortMax];
-    for (std::size_t i = 0; i < m; ++i) keys[i] = first[i];
-    for (std::size_t i = 0; i < m; ++i) {
-        std::size_t rank = 0;
-        for (std::size_t j = 0; j < m; ++j) rank += std::size_t(keys[j] < keys[i]);
-        first[rank] = keys[i];
-    }
-}
-
-}  // namespace
-
-inline ContactState ContactGrid::stateAt(std::uint32_t p) const {
-    const Entry& e = byCell_[p];
-    const Motion& motion = byCellMotion_[p];
-    return {{e.x, e.y, motion.z}, motion.velX, motion.velY, e.radius};
-}
 
 template <bool laterOnly, bool candidates>
 std::size_t ContactGrid::collectTouching(std::uint32_t i, double sx, double sy, double sr, Place cell,
@@ -126,6 +72,10 @@ std::size_t ContactGrid::collectBig(std::uint32_t i, double sx, double sy, doubl
     return m;
 }
 
+// The big bodies' search of the pairs found once (contact_pairs.cpp).
+template std::size_t ContactGrid::collectTouching<false>(std::uint32_t, double, double, double, Place, double,
+                                                         std::uint64_t*) const;
+
 std::size_t ContactGrid::findTouching(std::uint32_t i, bool laterOnly, std::uint32_t* out,
                                       std::uint64_t* scratch) const {
     if (cellOf_[i] == noCell) return 0;
@@ -141,9 +91,7 @@ void ContactGrid::gatherOne(const Box& box, const ContactLaw& law, std::uint32_t
     const Entry& self = byCell_[p];
     // Nothing touches it and it is clear of the walls (the wall law's own tests): its force
     // stays as copied. Most bodies of a world in flight.
-    if (m == 0 && !(self.x < self.radius || self.x > box.boxW - self.radius || self.y < self.radius ||
-                    self.y > box.boxH - self.radius))
-        return;
+    if (m == 0 && clearOfWalls(self, box)) return;
     const std::uint32_t k = self.body;
     const ContactState own = stateAt(p);
     Vector3 force = forceOf_[k];
@@ -242,7 +190,7 @@ void ContactGrid::gatherInOrder(const Box& box, std::uint64_t* scratch) {
 void ContactGrid::gather(const Box& box, std::uint64_t* scratch) {
     if (reusing_)
         gatherInOrder(box, scratch);
-    else
+    else if (!gatherFoundPairs(box, scratch))
         gatherShare(box, 0, 1, scratch);
 }
 

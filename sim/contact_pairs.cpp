@@ -1,0 +1,144 @@
+// The contact pass of a build that keeps no candidate lists (bodies in flight), on one thread:
+// every touching pair found once, from the lower of two neighbouring cells, its law evaluated
+// once while both records are at hand; then each record's sum formed from the laws of its
+// pairs in the order of the all-pairs pass: its earlier partners', its walls', its later ones'.
+// The laws are those the all-pairs pass evaluates, with the lower body as a, so every
+// accumulator gets the same bits.
+
+#include <algorithm>
+
+#include "sim/broad_phase.h"
+#include "sim/key_sort.h"
+#include "sim/pair_law.h"
+
+namespace pelvanto {
+
+bool ContactGrid::collectPairs(const ContactLaw& law, std::uint64_t* scratch) {
+    // The first third of listKeys_ takes the pairs as found (record << 32 | record), the rest
+    // their keys by record, two a pair.
+    std::uint64_t* found = listKeys_.data();
+    const std::size_t capacity = contacts_.size();
+    std::size_t m = 0;
+    // Records p and q kept if they touch, by the law's own test, the same either way round.
+    // Written always, kept only when it counts: no branch to mispredict.
+    const auto pair = [&](const Entry& a, std::uint32_t p, std::uint32_t q) {
+        const Entry& b = byCell_[q];
+        const double s = a.radius + b.radius;
+        const double ex = b.x - a.x;
+        const double ey = b.y - a.y;
+        found[m] = (std::uint64_t(p) << 32) | q;
+        m += std::size_t(s * s > ex * ex + ey * ey);
+    };
+    // The laws of the pairs found from `from` on, the lower body as a; a pair whose law adds
+    // nothing (its bodies at one point) is dropped.
+    const auto evaluate = [&](std::size_t from) {
+        std::size_t kept = from;
+        for (std::size_t t = from; t < m; ++t) {
+            const std::uint32_t p = std::uint32_t(found[t] >> 32), q = std::uint32_t(found[t]);
+            const bool pFirst = byCell_[p].body < byCell_[q].body;
+            if (computePairContact(stateAt(pFirst ? p : q), stateAt(pFirst ? q : p), law, contacts_[kept]))
+                found[kept++] = found[t];
+        }
+        m = kept;
+    };
+    // Cell by occupied cell, in cell order; its row follows the cells, with no division.
+    const std::uint32_t columns = grid_.columns, rows = grid_.rows;
+    std::uint32_t row = 0, rowStart = 0;
+    for (std::uint32_t p = 0; p < smallInGrid_;) {
+        const std::uint32_t c = byCell_[p].cell;
+        while (c >= rowStart + columns) {
+            ++row;
+            rowStart += columns;
+        }
+        const std::uint32_t column = c - rowStart;
+        // Half the neighbourhood: the later records of its own cell and those of the cell to
+        // its right, then the three cells of the row above; every pair of neighbouring cells
+        // meets once.
+        const std::uint32_t left = column > 0 ? column - 1 : 0;
+        const std::uint32_t right = std::min(column + 1, columns - 1);
+        const std::uint32_t sameEnd = cellEnd_[rowStart + right + 1];
+        const std::uint32_t above = rowStart + columns;
+        const std::uint32_t aboveFirst = row + 1 < rows ? cellEnd_[above + left] : 0;
+        const std::uint32_t aboveLast = row + 1 < rows ? cellEnd_[above + right + 1] : 0;
+        const std::size_t cellFirst = m;
+        for (const std::uint32_t cellLast = cellEnd_[c + 1]; p < cellLast; ++p) {
+            // Room for every candidate, and the one extra write: else the pairs do not fit.
+            if (capacity - m <= (sameEnd - p) + (aboveLast - aboveFirst)) return false;
+            const Entry& a = byCell_[p];
+            for (std::uint32_t q = p + 1; q < sameEnd; ++q) pair(a, p, q);
+            for (std::uint32_t q = aboveFirst; q < aboveLast; ++q) pair(a, p, q);
+        }
+        evaluate(cellFirst);
+    }
+    // A big body meets the small ones it reaches and the big ones after it.
+    for (std::uint32_t p = smallInGrid_; p < inGrid_; ++p) {
+        const Entry& a = byCell_[p];
+        const std::size_t k = collectTouching<false>(a.body, a.x, a.y, a.radius, placeOf_[a.body], 0, scratch);
+        const std::size_t first = m;
+        for (std::size_t t = 0; t < k; ++t) {
+            const std::uint32_t q = std::uint32_t(scratch[t]);
+            if (q > p || q < smallInGrid_) {
+                if (m == capacity) return false;
+                found[m++] = (std::uint64_t(p) << 32) | q;
+            }
+        }
+        evaluate(first);
+    }
+    // By record, a counting sort: each pair's key in the runs of both its records.
+    std::uint32_t* end = pairEnd_.data();
+    std::fill_n(end, inGrid_, 0u);
+    for (std::size_t t = 0; t < m; ++t) {
+        ++end[found[t] >> 32];
+        ++end[std::uint32_t(found[t])];
+    }
+    std::uint32_t running = 0;
+    for (std::uint32_t p = 0; p < inGrid_; ++p) running = end[p] += running;
+    std::uint64_t* keys = pairKeys();
+    for (std::size_t t = 0; t < m; ++t) {
+        const std::uint32_t p = std::uint32_t(found[t] >> 32), q = std::uint32_t(found[t]);
+        keys[--end[p]] = (std::uint64_t(byCell_[q].body) << 32) | t;
+        keys[--end[q]] = (std::uint64_t(byCell_[p].body) << 32) | t;
+    }
+    // end[p] is now where record p's run starts: make it where it ends, the run by partner.
+    for (std::uint32_t p = 0; p < inGrid_; ++p) {
+        const std::uint32_t first = end[p];
+        end[p] = p + 1 < inGrid_ ? end[p + 1] : running;
+        if (end[p] - first > 1) sortKeys(keys + first, keys + end[p], scratch, placeOf_.size());
+    }
+    return true;
+}
+
+bool ContactGrid::gatherFoundPairs(const Box& box, std::uint64_t* scratch) {
+    if (listsReady_) return false;
+    // Pairs that did not fit a build ago (the start square) will not fit the next few either.
+    if (pairSkips_ > 0) {
+        --pairSkips_;
+        return false;
+    }
+    const ContactLaw law = contactLawOf();
+    if (!collectPairs(law, scratch)) {
+        pairSkips_ = pairSkipsAfterOverflow;
+        return false;
+    }
+    const std::uint64_t* keys = pairKeys();
+    for (std::uint32_t p = 0, first = 0; p < inGrid_; first = pairEnd_[p++]) {
+        // What a body a few records on reads by its index.
+        if (p + prefetchAhead < inGrid_) __builtin_prefetch(&forceOf_[byCell_[p + prefetchAhead].body]);
+        const Entry& self = byCell_[p];
+        const std::uint32_t last = pairEnd_[p];
+        // Nothing touches it and it is clear of the walls: its force stays as copied.
+        if (first == last && clearOfWalls(self, box)) continue;
+        const std::uint32_t k = self.body;
+        Vector3 force = forceOf_[k];
+        std::uint32_t t = first;
+        // An earlier partner took the role of a, this body that of b.
+        for (; t < last && std::uint32_t(keys[t] >> 32) < k; ++t)
+            addPairContactToB(force, contacts_[std::uint32_t(keys[t])]);
+        applyWallContact(stateAt(p), force, box, law);
+        for (; t < last; ++t) addPairContactToA(force, contacts_[std::uint32_t(keys[t])]);
+        forceOf_[k] = force;
+    }
+    return true;
+}
+
+}  // namespace pelvanto
