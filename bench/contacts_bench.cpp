@@ -34,10 +34,11 @@ void contactsGrid(benchmark::State& state) {
     const Box box{world->boxH, world->boxW};
     ContactGrid grid;
     std::vector<std::uint64_t> scratch(gatherScratchSize(world->bodies.size()));
+    const ContactLaw law = contactLawOf();
     for (auto _ : state) {
         grid.build(box, world->bodies);
         grid.gather(box, scratch.data());
-        grid.applySums(0, box);
+        for (std::size_t i = 0; i < world->bodies.size(); ++i) grid.applySum(i, *world->bodies[i], box, law);
         benchmark::ClobberMemory();
     }
     state.counters["bodies"] = double(world->bodies.size());

@@ -365,17 +365,4 @@ bool ContactGrid::build(const Box& box, const std::vector<Body*>& bodies) {
     return true;
 }
 
-void ContactGrid::applySums(int part, const Box& box) const {
-    const std::vector<Body*>& bodies = *bodies_;
-    const ContactLaw law = contactLawOf();
-    eachOfPart(part, [&](std::size_t i) {
-        Body& body = *bodies[i];
-        // A body outside the grid meets only walls.
-        if (cellOf_[i] == noCell)
-            applyWallContact(body, body.force, box, law);
-        else
-            body.force = forceOf_[i];
-    });
-}
-
 }  // namespace pelvanto

@@ -12,8 +12,8 @@
 // bodies into compact records, grouped by band of rows (copyPart); the caller places the
 // groups (placeParts); each band sorts its records into their cells (sortPart); the records
 // gather their sums in cell order, in equal shares (gatherShare), or all on the calling
-// thread (gather), into an array by body index, which each part then takes for its own
-// bodies (applySums). The caller moves the bodies.
+// thread (gather), into an array by body index, from which each body then takes its own
+// (applySum), as the caller moves it.
 //
 // A build also keeps each small body's candidates: the bodies within a margin of touching it.
 // While no body has moved more than its share of the margin since, the next substeps keep the
@@ -78,9 +78,9 @@ public:
     // index order; over the pairs a build without lists finds once; else one share of every
     // record.
     void gather(const Box& box, std::uint64_t* scratch);
-    // Writes the finished sums of part `part` into its bodies, a body outside the grid meeting
+    // After the gather: writes body i's finished sum into it, a body outside the grid meeting
     // only its walls.
-    void applySums(int part, const Box& box) const;
+    void applySum(std::size_t i, Body& body, const Box& box, const ContactLaw& law) const;
 
     // The whole build on the calling thread, in one part, with fresh cells and no lists: for
     // findTouching.
@@ -276,6 +276,13 @@ private:
     // as many each time up to a limit.
     std::uint32_t reusesOfLists_ = 0, listSkips_ = 0, listBackoff_ = 0;
 };
+
+inline void ContactGrid::applySum(std::size_t i, Body& body, const Box& box, const ContactLaw& law) const {
+    if (cellOf_[i] == noCell)
+        applyWallContact(body, body.force, box, law);
+    else
+        body.force = forceOf_[i];
+}
 
 // f(i) for every body i of the part, its chains' nodes and then its balls.
 template <typename F>

@@ -73,7 +73,10 @@ void prepareBodies(World& world, StepWorkspace& ws, int part) {
     if (ws.useGrid) copyBodies(world, ws, ws.grid, part);
 }
 
-void copyBodies(const World& world, const StepWorkspace& ws, ContactGrid& grid, int part) {
+namespace {
+
+// The bodies of a part, as the grid takes them: the nodes of its chains and its balls.
+ContactGrid::PartRanges bodiesOfPart(const World& world, const StepWorkspace& ws, int part) {
     const PartRange chains = partOf(world.chains.size(), part, ws.parts);
     const PartRange balls = partOf(world.balls.size(), part, ws.parts);
     const std::size_t nodes = ws.chainFirstBody.back();
@@ -83,7 +86,13 @@ void copyBodies(const World& world, const StepWorkspace& ws, ContactGrid& grid, 
     r.first[1] = nodes + balls.first;
     r.last[1] = nodes + balls.last;
     r.ballsFirst = nodes;
-    grid.copyPart(world.bodies, part, r);
+    return r;
+}
+
+}  // namespace
+
+void copyBodies(const World& world, const StepWorkspace& ws, ContactGrid& grid, int part) {
+    grid.copyPart(world.bodies, part, bodiesOfPart(world, ws, part));
 }
 
 bool placeBodies(const World& world, StepWorkspace& ws, ContactGrid& grid, const Box& box) {
@@ -94,12 +103,15 @@ bool placeBodies(const World& world, StepWorkspace& ws, ContactGrid& grid, const
 }
 
 void moveBodies(World& world, StepWorkspace& ws, const Box& box, int part) {
-    ws.grid.applySums(part, box);
-    const PartRange chains = partOf(world.chains.size(), part, ws.parts);
-    for (std::size_t c = chains.first; c < chains.last; ++c)
-        for (Node& node : world.chains[c]) integrate(node);
-    const PartRange balls = partOf(world.balls.size(), part, ws.parts);
-    for (std::size_t i = balls.first; i < balls.last; ++i) integrate(world.balls[i]);
+    const ContactLaw law = contactLawOf();
+    const ContactGrid::PartRanges r = bodiesOfPart(world, ws, part);
+    // Each body takes its sum and moves while it is at hand.
+    for (int k = 0; k < 2; ++k)
+        for (std::size_t i = r.first[k]; i < r.last[k]; ++i) {
+            Body& body = *world.bodies[i];
+            ws.grid.applySum(i, body, box, law);
+            integrate(body);
+        }
 }
 
 }  // namespace pelvanto

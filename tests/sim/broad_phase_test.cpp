@@ -72,6 +72,11 @@ std::vector<Body*> pointersTo(std::vector<Body>& bodies) {
     return p;
 }
 
+// Every body's finished sum out of the grid, from the last body to the first.
+void applySums(const ContactGrid& grid, const Box& box, std::vector<Body>& bodies) {
+    for (std::size_t i = bodies.size(); i-- > 0;) grid.applySum(i, bodies[i], box, contactLawOf());
+}
+
 // The grid built and gathered in `parts` parts, as the threads of a step run them, in an
 // awkward order: every loop from the last part to the first. Part p takes the p-th share of
 // the list; its bodies all count as balls.
@@ -103,7 +108,7 @@ std::vector<Body> buildAndGatherInParts(const RandomWorld& w, ContactGrid& grid,
         grid.gather(w.box, scratch.data());
     else
         for (int s = shares; s-- > 0;) grid.gatherShare(w.box, s, shares, scratch.data());
-    for (int p = parts; p-- > 0;) grid.applySums(p, w.box);
+    applySums(grid, w.box, bodies);
     return bodies;
 }
 
@@ -121,7 +126,7 @@ void checkAgainstAllPairs(RandomWorld w, bool gridExpected = true) {
     if (!gridExpected) return;
     std::vector<std::uint64_t> scratch(gatherScratchSize(lone.size()));
     grid.gather(w.box, scratch.data());
-    grid.applySums(0, w.box);
+    applySums(grid, w.box, lone);
     expectSameForces(lone, reference);
 
     for (int parts : {1, 2, 3, 8}) {
