@@ -161,7 +161,7 @@ void ContactGrid::gatherShare(const Box& box, int share, int shares, std::uint64
 void ContactGrid::gatherInOrder(const Box& box, std::uint64_t* scratch) {
     const ContactLaw law = contactLawOf();
     for (std::uint32_t i = 0; i < std::uint32_t(placeOf_.size()); ++i) {
-        // A body out of the grid meets only its walls, in applySums.
+        // A body out of the grid meets only its walls, in applySum.
         if (cellOf_[i] == noCell) continue;
         const std::uint32_t p = anchorOf_[i].record;
         const ContactState own = stateAt(p);
