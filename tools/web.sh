@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Builds the web page into build-web/site/ (index.html, its scripts and the WebAssembly
-# module); with --serve [--port N], then serves that folder on 127.0.0.1 (default port 8080).
-# The site is static: any web server can serve build-web/site/ as it is.
+# modules); with --serve [--port N], then serves that folder on 127.0.0.1 (default port 8080),
+# cross-origin isolated so that the page steps on threads. The site is static: any web server
+# can serve build-web/site/ as it is, and one that sends the two headers of
+# tools/serve_site.py gives it threads.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -24,19 +26,24 @@ if ! [[ "$port" =~ ^[0-9]+$ ]] || [ "$port" -lt 1 ] || [ "$port" -gt 65535 ]; th
 fi
 
 bash tools/setup.sh
-# The page runs on one thread, so that it needs no cross-origin isolation from its server.
+# Two modules: one steps on threads and needs a cross-origin isolated page, the other runs
+# anywhere on one thread; the page picks.
 emcmake cmake -S . -B build-web -DCMAKE_BUILD_TYPE=Release -DPELVANTO_WASM_THREADS=OFF >/dev/null
 cmake --build build-web --target pelvanto-web -j"$(nproc)" >/dev/null
+emcmake cmake -S . -B build-web-threads -DCMAKE_BUILD_TYPE=Release -DPELVANTO_WASM_THREADS=ON >/dev/null
+cmake --build build-web-threads --target pelvanto-web -j"$(nproc)" >/dev/null
 site=build-web/site
 rm -rf "$site.new"
 mkdir -p "$site.new"
 cp web/index.html web/style.css web/page.js web/draw.js web/panel.js build-web/web/pelvanto-web.js \
-   build-web/web/pelvanto-web.wasm "$site.new/"
+   build-web/web/pelvanto-web.wasm build-web-threads/web/pelvanto-web-threads.js \
+   build-web-threads/web/pelvanto-web-threads.wasm build-web-threads/web/pelvanto-web-threads.worker.js \
+   "$site.new/"
 rm -rf "$site"
 mv "$site.new" "$site"
 echo "web: built $site"
 
 if [ "$serve" = 1 ]; then
-  echo "web: serving $site on http://127.0.0.1:$port/"
-  exec python3 -m http.server --bind 127.0.0.1 --directory "$site" "$port"
+  # Cross-origin isolated, so that the step runs on threads.
+  exec python3 tools/serve_site.py "$site" "$port"
 fi

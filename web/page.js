@@ -243,8 +243,22 @@ function applyAddress(params) {
   say(notes.join("; "));
 }
 
+// The module that steps on threads needs memory shared with its workers, which a browser
+// gives only to a cross-origin isolated page; any other server gets the one-thread module.
+function loadModule() {
+  const name = self.crossOriginIsolated ? "pelvanto-web-threads.js" : "pelvanto-web.js";
+  return new Promise((resolve, reject) => {
+    const script = document.createElement("script");
+    script.src = name;
+    script.onload = resolve;
+    script.onerror = () => reject(new Error(`${name} did not load`));
+    document.head.append(script);
+  });
+}
+
 async function start() {
   window.addEventListener("error", (event) => pageErrors.push(String(event.message)));
+  await loadModule();
   world = await createPelvanto();
   panel = startPanel(world, { say, sayModuleMessage, restart });
   applyAddress(new URLSearchParams(location.search));
@@ -255,8 +269,8 @@ async function start() {
   requestAnimationFrame(frame);
 }
 
-let resolveReady;
-const ready = new Promise((resolve) => { resolveReady = resolve; });
+let resolveReady, rejectReady;
+const ready = new Promise((resolve, reject) => { resolveReady = resolve; rejectReady = reject; });
 
 // For tests and for people who script the page.
 window.pelvanto = {
@@ -267,6 +281,8 @@ window.pelvanto = {
   // The recording so far as a replay file, its end line at the current tick.
   replay: () => world.replay(),
   paused: () => paused,
+  // The threads the step of the current world runs on: 1 unless the page is cross-origin isolated.
+  threads: () => world.threads(),
   // Runs `count` ticks as fast as it can, then pauses; settles, when they are done, to the
   // milliseconds their steps took.
   runTicks: (count) => new Promise((resolve) => {
@@ -279,11 +295,13 @@ window.pelvanto = {
   substepsDone: () => world.substepsDone(),
   message: () => messageLine.textContent,
   errors: pageErrors,
-  // Settles once the World is built and the ticks of ?ticks=T are done.
+  // Settles once the World is built and the ticks of ?ticks=T are done; fails with the reason
+  // the page cannot start.
   ready,
 };
 
 start().catch((error) => {
   say(`the page cannot start: ${error}`);
   pageErrors.push(String(error));
+  rejectReady(error);
 });

@@ -20,6 +20,7 @@
 #include "replay/world_state.h"
 #include "sim/blow_up.h"
 #include "sim/pick.h"
+#include "sim/step_phases.h"
 #include "sim/world.h"
 #include "ui/panel_model.h"
 
@@ -85,8 +86,13 @@ void applyReplayEventsDue() {
 void buildWorld(std::uint32_t seed) {
     PageWorld& p = page();
     p.world = std::make_unique<World>();
-    // The page has no threads: the step runs on the page's one thread.
+#ifdef __EMSCRIPTEN_PTHREADS__
+    // One thread for each 100 bodies up to the browser's cores, as the desktop steps.
+    p.world->setStepThreads(0);
+#else
+    // The module without threads steps on the page's one thread.
     p.world->setStepThreads(1);
+#endif
     p.world->build(seed);
     p.seed = seed;
     p.tick = 0;
@@ -333,6 +339,10 @@ EMSCRIPTEN_BINDINGS(pelvanto_page) {
     function("replaying", &replaying);
     function("tick", +[] { return double(page().tick); });
     function("seed", +[] { return page().seed; });
+    function("threads", +[] {
+        const World& w = *page().world;
+        return resolveStepThreads(w.stepThreads, w.bodies.size());
+    });
     function("message", +[] { return page().panel.message; });
     function("clearMessage", +[] { page().panel.message.clear(); });
     function("dragged", +[] {

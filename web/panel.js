@@ -1,6 +1,7 @@
 // The panel: every constant with its meaning, unit and safe range from the module (the same
 // docs/consts.md table as the desktop's panel), applied through the module so that the
-// desktop's refusals hold; ticks per second and step time of the last whole second; the seed.
+// desktop's refusals hold; ticks per second and step time of the last whole second, the
+// threads of the step; the seed.
 // The page's address follows the seed and the changed constants, so a link shows the same world.
 
 export function startPanel(world, { say, sayModuleMessage, restart }) {
@@ -72,8 +73,9 @@ export function startPanel(world, { say, sayModuleMessage, restart }) {
     const rate = last ? (last.ticks * 1000 / last.span).toFixed(1) : "-";
     const mean = last && last.ticks ? (last.stepMs / last.ticks).toFixed(2) : "-";
     const max = last ? last.stepMax.toFixed(2) : "-";
-    figures.textContent = `tick ${world.tick()}, ${rate} ticks/s, step ${mean} ms mean, ${max} ms max; ` +
-      `seed ${world.seed()}`;
+    const threads = world.threads();
+    figures.textContent = `tick ${world.tick()}, ${rate} ticks/s, step ${mean} ms mean, ${max} ms max ` +
+      `on ${threads} thread${threads === 1 ? "" : "s"}; seed ${world.seed()}`;
   }
 
   // The fields from the module's values, and the address from the seed and changed constants;

@@ -28,28 +28,20 @@ function writeScratch(name, text) {
   return file;
 }
 
-// The site on a free loopback port, served as tools/web.sh --serve serves it.
-async function serve() {
-  for (let attempt = 0; attempt < 20; ++attempt) {
-    const port = 20000 + Math.floor(Math.random() * 30000);
-    const server = spawn("python3", ["-m", "http.server", "--bind", "127.0.0.1", "--directory", siteDir, String(port)],
-      { stdio: ["ignore", "pipe", "pipe"] });
-    const up = await new Promise((resolve) => {
-      server.on("exit", () => resolve(false));
-      const poll = async () => {
-        try {
-          const response = await fetch(`http://127.0.0.1:${port}/index.html`);
-          resolve(response.ok);
-        } catch {
-          setTimeout(poll, 50);
-        }
-      };
-      poll();
+// The site on a free loopback port, served by `args`; settles to its address once it listens.
+function serve(args) {
+  const server = spawn("python3", args, { stdio: ["ignore", "pipe", "pipe"] });
+  return new Promise((resolve, reject) => {
+    let said = "", errors = "";
+    // Read, so that the request log never fills the pipe; kept for a server that stops.
+    server.stderr.on("data", (data) => { errors = (errors + data).slice(-2000); });
+    server.on("exit", (code) => reject(new Error(`python3 ${args.join(" ")} ended with status ${code}: ${errors}`)));
+    server.stdout.on("data", (data) => {
+      said += data;
+      const address = /http:\/\/127\.0\.0\.1:\d+\//.exec(said);
+      if (address) resolve({ server, base: address[0] });
     });
-    if (up) return { server, base: `http://127.0.0.1:${port}/` };
-    server.kill();
-  }
-  throw new Error("no free port to serve the site on");
+  });
 }
 
 const results = [];
@@ -80,7 +72,10 @@ function assertSameText(page, expected, what) {
   assert(page === expected, `${what}: the page's text differs from the native runner's at ${firstDifference(page, expected)}`);
 }
 
-const { server, base } = await serve();
+// Cross-origin isolated, as tools/web.sh --serve serves it, so that the page steps on threads;
+// and as any plain static server does, where it steps on one.
+const isolated = await serve([path.join(repo, "tools/serve_site.py"), siteDir, "0"]);
+const plain = await serve(["-u", "-m", "http.server", "--bind", "127.0.0.1", "--directory", siteDir, "0"]);
 const userDataDir = fs.mkdtempSync(path.join(os.tmpdir(), "pelvanto-chromium-"));
 const args = ["--headless", "--disable-gpu", "--disable-quic", "--no-first-run", "--disable-background-networking",
   "--disable-component-update", "--disable-sync", `--user-data-dir=${userDataDir}`];
@@ -93,7 +88,7 @@ const browser = await puppeteer.launch({
 const pageErrors = [];
 
 // A fresh page at `query`, ready: the World built and ?ticks done.
-async function openPage(query, viewport = { width: 1400, height: 900 }) {
+async function openPage(query, viewport = { width: 1400, height: 900 }, { base } = isolated) {
   const page = await browser.newPage();
   await page.setViewport(viewport);
   page.on("pageerror", (error) => pageErrors.push(`${query}: ${error.message}`));
@@ -115,6 +110,11 @@ async function clientPoint(page, x, y) {
   }, x, y);
 }
 
+// The page's address as the page has it: page.url() learns of history.replaceState only later.
+async function pageAddress(page) {
+  return new URL(await page.evaluate(() => location.href));
+}
+
 function bodyPosition(state, index) {
   const fields = state.split("\n")[index].split(" ");
   return [Number(fields[1]), Number(fields[2])];
@@ -130,6 +130,22 @@ await check("?seed=3&ticks=200 gives pelvanto-sim --seed 3 --ticks 200", async (
   await page.close();
 });
 
+await check("served cross-origin isolated, 2,400 balls step on threads to pelvanto-sim's bytes", async () => {
+  const constants = { _W: "1600", _H: "1200", _cnt_pel: "0", _cnt_balls: "2400", _kV: "0.3" };
+  const page = await openPage("?seed=6&ticks=60&" + new URLSearchParams(constants));
+  assert(await page.evaluate(() => self.crossOriginIsolated), "the page is not cross-origin isolated");
+  const threads = await page.evaluate(() => window.pelvanto.threads());
+  const cores = await page.evaluate(() => navigator.hardwareConcurrency);
+  assert(threads > 1, `the page steps on ${threads} thread(s) with ${cores} cores`);
+  const config = writeScratch("threads.ini", Object.entries(constants).map(([k, v]) => `${k} ${v}\n`).join(""));
+  assertSameText(await page.evaluate(() => window.pelvanto.state()),
+    native(["--config", config, "--seed", "6", "--ticks", "60"]), `the world on ${threads} threads`);
+  await page.click("#panel-toggle");
+  await page.waitForFunction((threads) => document.getElementById("figures").textContent.includes(` on ${threads} threads;`),
+    { timeout: 5000 }, threads);
+  await page.close();
+});
+
 await check("a chain world by URL constants gives the native run of the same constants", async () => {
   const constants = { _cnt_pel: "6", _cnt_nodes: "15", _pel_circle: "1", _cnt_balls: "10", _kV: "0.3", _kG: "150" };
   const query = "?seed=9&ticks=150&" + new URLSearchParams(constants);
@@ -138,9 +154,9 @@ await check("a chain world by URL constants gives the native run of the same con
   assertSameText(await page.evaluate(() => window.pelvanto.state()),
     native(["--config", config, "--seed", "9", "--ticks", "150"]), "chain world");
   // The address keeps the seed and the changed constants, so a link shows the same world.
-  const address = new URL(page.url());
+  const address = await pageAddress(page);
   assert(address.searchParams.get("seed") === "9" && address.searchParams.get("_cnt_pel") === "6",
-    `the address does not carry the world: ${page.url()}`);
+    `the address does not carry the world: ${address}`);
   await page.close();
 });
 
@@ -261,7 +277,7 @@ await check("Space pauses and runs, N steps one tick while paused, R and Shift+R
   await page.keyboard.down("Shift");
   await page.keyboard.press("KeyR");
   await page.keyboard.up("Shift");
-  const seed = new URL(page.url()).searchParams.get("seed");
+  const seed = (await pageAddress(page)).searchParams.get("seed");
   assert(seed !== "8", "Shift+R kept the seed");
   assertSameText(await page.evaluate(() => window.pelvanto.state()), native(["--seed", seed, "--ticks", "0"]),
     "Shift+R's new seed");
@@ -282,7 +298,8 @@ await check("the panel refuses _dt 0 with its message and takes _kV at once", as
   await page.click("#const-_kV", { clickCount: 3 });
   await page.keyboard.type("0.25");
   await page.keyboard.press("Enter");
-  assert(new URL(page.url()).searchParams.get("_kV") === "0.25", `the address lacks _kV: ${page.url()}`);
+  const address = await pageAddress(page);
+  assert(address.searchParams.get("_kV") === "0.25", `the address lacks _kV: ${address}`);
   await page.evaluate(() => window.pelvanto.runTicks(10));
   // Ten ticks at the default _kV, then ten at 0.25: the same as a run of 20 with _kV 0.25 differs.
   const after = await page.evaluate(() => window.pelvanto.state());
@@ -298,8 +315,10 @@ await check("a world over 100000 bodies by URL is refused on the page and the de
   await page.close();
 });
 
-await check("a big world's ticks span frames: the page answers, says how far it is, and events wait for the tick's end", async () => {
-  const page = await openPage("?_W=4000&_H=3000&_cnt_pel=0&_cnt_balls=9000&_RB=6&ticks=2", { width: 1400, height: 1400 });
+await check("from a plain static server, a big world's ticks on one thread span frames: the page answers, says how far it is, and events wait for the tick's end", async () => {
+  const page = await openPage("?_W=4000&_H=3000&_cnt_pel=0&_cnt_balls=9000&_RB=6&ticks=2", { width: 1400, height: 1400 }, plain);
+  assert(!await page.evaluate(() => self.crossOriginIsolated), "the plain server's page is cross-origin isolated");
+  assert(await page.evaluate(() => window.pelvanto.threads()) === 1, "the page without isolation steps on more than one thread");
   // A ball inside the box, out of the burst's tangle below the floor.
   const lines = (await page.evaluate(() => window.pelvanto.state())).trim().split("\n");
   const ball = lines.findIndex((_, i) => {
@@ -375,7 +394,8 @@ await check("no page error in any of it", async () => {
 });
 
 await browser.close();
-server.kill();
+isolated.server.kill();
+plain.server.kill();
 fs.rmSync(userDataDir, { recursive: true, force: true });
 const failed = results.filter((r) => !r.ok).length;
 // The scratch files and pictures stay for a look when a check failed.
