@@ -26,18 +26,19 @@ if ! [[ "$port" =~ ^[0-9]+$ ]] || [ "$port" -lt 1 ] || [ "$port" -gt 65535 ]; th
 fi
 
 bash tools/setup.sh
-# Two modules: one steps on threads and needs a cross-origin isolated page, the other runs
-# anywhere on one thread; the page picks.
+# Two modules: one runs anywhere on one thread, the other steps on threads and needs a
+# cross-origin isolated page; the page picks. The threaded one is built in the WebAssembly
+# runner's tree, whose libraries it shares.
 emcmake cmake -S . -B build-web -DCMAKE_BUILD_TYPE=Release -DPELVANTO_WASM_THREADS=OFF >/dev/null
 cmake --build build-web --target pelvanto-web -j"$(nproc)" >/dev/null
-emcmake cmake -S . -B build-web-threads -DCMAKE_BUILD_TYPE=Release -DPELVANTO_WASM_THREADS=ON >/dev/null
-cmake --build build-web-threads --target pelvanto-web -j"$(nproc)" >/dev/null
+emcmake cmake -S . -B build-wasm -DCMAKE_BUILD_TYPE=Release -DPELVANTO_WASM_THREADS=ON >/dev/null
+cmake --build build-wasm --target pelvanto-web -j"$(nproc)" >/dev/null
 site=build-web/site
 rm -rf "$site.new"
 mkdir -p "$site.new"
 cp web/index.html web/style.css web/page.js web/draw.js web/panel.js build-web/web/pelvanto-web.js \
-   build-web/web/pelvanto-web.wasm build-web-threads/web/pelvanto-web-threads.js \
-   build-web-threads/web/pelvanto-web-threads.wasm build-web-threads/web/pelvanto-web-threads.worker.js \
+   build-web/web/pelvanto-web.wasm build-wasm/web/pelvanto-web-threads.js \
+   build-wasm/web/pelvanto-web-threads.wasm build-wasm/web/pelvanto-web-threads.worker.js \
    "$site.new/"
 rm -rf "$site"
 mv "$site.new" "$site"

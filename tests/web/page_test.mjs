@@ -3,11 +3,12 @@
 // runner's to the byte, and its input, keys, panel and messages work as on the desktop.
 // usage: node page_test.mjs SITE_DIR NATIVE_RUNNER
 
-import { execFileSync, spawn } from "node:child_process";
+import { execFileSync } from "node:child_process";
 import fs from "node:fs";
 import os from "node:os";
 import path from "node:path";
 import puppeteer from "puppeteer-core";
+import { serveIsolated, servePlain } from "./site_server.mjs";
 
 const [siteDir, nativeRunner] = process.argv.slice(2).map((arg) => arg && path.resolve(arg));
 if (!siteDir || !nativeRunner) {
@@ -26,22 +27,6 @@ function writeScratch(name, text) {
   const file = path.join(scratch, name);
   fs.writeFileSync(file, text);
   return file;
-}
-
-// The site on a free loopback port, served by `args`; settles to its address once it listens.
-function serve(args) {
-  const server = spawn("python3", args, { stdio: ["ignore", "pipe", "pipe"] });
-  return new Promise((resolve, reject) => {
-    let said = "", errors = "";
-    // Read, so that the request log never fills the pipe; kept for a server that stops.
-    server.stderr.on("data", (data) => { errors = (errors + data).slice(-2000); });
-    server.on("exit", (code) => reject(new Error(`python3 ${args.join(" ")} ended with status ${code}: ${errors}`)));
-    server.stdout.on("data", (data) => {
-      said += data;
-      const address = /http:\/\/127\.0\.0\.1:\d+\//.exec(said);
-      if (address) resolve({ server, base: address[0] });
-    });
-  });
 }
 
 const results = [];
@@ -74,8 +59,8 @@ function assertSameText(page, expected, what) {
 
 // Cross-origin isolated, as tools/web.sh --serve serves it, so that the page steps on threads;
 // and as any plain static server does, where it steps on one.
-const isolated = await serve([path.join(repo, "tools/serve_site.py"), siteDir, "0"]);
-const plain = await serve(["-u", "-m", "http.server", "--bind", "127.0.0.1", "--directory", siteDir, "0"]);
+const isolated = await serveIsolated(siteDir);
+const plain = await servePlain(siteDir);
 const userDataDir = fs.mkdtempSync(path.join(os.tmpdir(), "pelvanto-chromium-"));
 const args = ["--headless", "--disable-gpu", "--disable-quic", "--no-first-run", "--disable-background-networking",
   "--disable-component-update", "--disable-sync", `--user-data-dir=${userDataDir}`];
