@@ -245,21 +245,34 @@ function applyAddress(params) {
 
 // The module that steps on threads needs memory shared with its workers, which a browser
 // gives only to a cross-origin isolated page; any other server gets the one-thread module.
+const moduleName = self.crossOriginIsolated ? "pelvanto-web-threads.js" : "pelvanto-web.js";
+
 function loadModule() {
-  const name = self.crossOriginIsolated ? "pelvanto-web-threads.js" : "pelvanto-web.js";
   return new Promise((resolve, reject) => {
     const script = document.createElement("script");
-    script.src = name;
+    script.src = moduleName;
     script.onload = resolve;
-    script.onerror = () => reject(new Error(`${name} did not load`));
+    script.onerror = () => reject(new Error(`${moduleName} did not load`));
     document.head.append(script);
   });
 }
 
+// Fails at the first error before the World is built: the threaded module waits for ever for
+// a worker that did not load.
+function startFailure() {
+  return new Promise((_, reject) => window.addEventListener("error", (event) => {
+    if (world) return;
+    const worker = event.error instanceof Event && event.error.target instanceof Worker;
+    reject(new Error(worker ? `a worker of ${moduleName} did not load (is ${moduleName.replace(/\.js$/, ".worker.js")} beside it?)`
+      : event.message));
+  }));
+}
+
 async function start() {
   window.addEventListener("error", (event) => pageErrors.push(String(event.message)));
-  await loadModule();
-  world = await createPelvanto();
+  const failed = startFailure();
+  await Promise.race([loadModule(), failed]);
+  world = await Promise.race([createPelvanto(), failed]);
   panel = startPanel(world, { say, sayModuleMessage, restart });
   applyAddress(new URLSearchParams(location.search));
   panel.refresh();
@@ -301,7 +314,7 @@ window.pelvanto = {
 };
 
 start().catch((error) => {
-  say(`the page cannot start: ${error}`);
+  say(`the page cannot start: ${error.message || error}`);
   pageErrors.push(String(error));
   rejectReady(error);
 });

@@ -131,6 +131,25 @@ await check("served cross-origin isolated, 2,400 balls step on threads to pelvan
   await page.close();
 });
 
+await check("a site copied without the threads' worker script says so and does not hang", async () => {
+  const copy = path.join(scratch, "site-without-worker");
+  fs.cpSync(siteDir, copy, { recursive: true });
+  fs.rmSync(path.join(copy, "pelvanto-web-threads.worker.js"));
+  const { server, base } = await serveIsolated(copy);
+  const page = await browser.newPage();
+  try {
+    await page.goto(`${base}index.html?ticks=5`);
+    await page.waitForFunction(() => window.pelvanto !== undefined);
+    const failure = await page.evaluate(() => window.pelvanto.ready.then(() => "", (error) => error.message));
+    assert(failure.includes("pelvanto-web-threads.worker.js"), `the page's start ended with '${failure}'`);
+    const said = await page.evaluate(() => window.pelvanto.message());
+    assert(said === `the page cannot start: ${failure}`, `the page says '${said}'`);
+  } finally {
+    await page.close();
+    server.kill();
+  }
+});
+
 await check("a chain world by URL constants gives the native run of the same constants", async () => {
   const constants = { _cnt_pel: "6", _cnt_nodes: "15", _pel_circle: "1", _cnt_balls: "10", _kV: "0.3", _kG: "150" };
   const query = "?seed=9&ticks=150&" + new URLSearchParams(constants);
