@@ -19,8 +19,25 @@ cd "$dir"
 echo "_cnt_pel 1 _cnt_nodes 6 _cnt_balls 1 _kV 5" > consts.ini
 
 key() { xdotool key "$@"; sleep 0.3; }
-# The only F12 picture or F6 state of tick TICK: its name.
-saved() { ls pelvanto-7-"$1".$2 2>/dev/null | head -1; }
+# The only F12 picture or F6 state of tick TICK: its name, waited for up to 10 s (a loaded
+# machine may take a while to answer the key).
+saved() {
+  local name
+  for _ in $(seq 100); do
+    name=$(ls pelvanto-7-"$1".$2 2>/dev/null | head -1)
+    [ -n "$name" ] && { echo "$name"; return; }
+    sleep 0.1
+  done
+}
+# The tick of the newest F12 picture, waited for as saved() waits.
+newest_picture() {
+  local tick
+  for _ in $(seq 100); do
+    tick=$(ls pelvanto-7-*.png 2>/dev/null | sed 's/pelvanto-7-\([0-9]*\)\.png/\1/' | sort -n | tail -1)
+    [ -n "$tick" ] && { echo "$tick"; return; }
+    sleep 0.1
+  done
+}
 # cut_at TICK: the recording so far, its events up to TICK and an end line there.
 cut_at() {
   awk -v t="$1" '$1 == "at" && $2 > t { next } $1 == "end" { next } { print } END { print "end " t }' run.replay
@@ -46,7 +63,7 @@ key space
 xdotool mouseup 1
 sleep 0.3
 key F12
-tip=$(ls pelvanto-7-*.png | sed 's/pelvanto-7-\([0-9]*\)\.png/\1/' | sort -n | tail -1)
+tip=$(newest_picture)
 [ -n "$tip" ] || fail "F12 wrote no picture (folder: $(ls))"
 grep -q "^at $tip release" run.replay || fail "the release is not recorded at the paused tick $tip: $(tail -n 2 run.replay)"
 
