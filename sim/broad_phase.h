@@ -204,9 +204,12 @@ private:
     // pairKeys(), run p ending at pairEnd_[p]. False when the pairs do not fit.
     bool collectPairs(const ContactLaw& law, std::uint64_t* scratch);
     std::uint64_t* pairKeys() { return listKeys_.data() + contacts_.size(); }
-    // Adds to the force of the body at byCell_[p] what its touching bodies `keys` (ascending)
-    // and its walls add, in the all-pairs order.
-    void gatherOne(const Box& box, const ContactLaw& law, std::uint32_t p, const std::uint64_t* keys, std::size_t m);
+    // Gathers that share one batch of pairs (contact_gather.cpp).
+    template <bool bothBodies>
+    struct GatherRun;
+    // Puts into the run the gather of the body at byCell_[p]: what its touching bodies `keys`
+    // (ascending) and its walls add to its force, in the all-pairs order.
+    void gatherOne(GatherRun<false>& run, std::uint32_t p, const std::uint64_t* keys, std::size_t m);
     void gatherInOrder(const Box& box, std::uint64_t* scratch);
     // In place of gatherShare for a build that makes no lists (bodies in flight): each touching
     // pair found once, from the lower of its cells, its law evaluated once, then each record's

@@ -9,9 +9,119 @@
 
 #include "sim/broad_phase.h"
 #include "sim/key_sort.h"
+#include "sim/pair_lanes.h"
 #include "sim/pair_law.h"
 
 namespace pelvanto {
+
+// Gathers whose touching pairs fill one batch, evaluated in lanes, then added gather by gather
+// in the order they were put in: each gather's body and record, its first pair, and where its
+// wall falls among its pairs. Pairs before the wall are the body's earlier partners (it is their
+// b), those after it its later ones (it is their a). A gather may run on into the next batch.
+// With `bothBodies`, each pair is added to its other body as well (each pair evaluated once).
+template <bool bothBodies>
+struct ContactGrid::GatherRun {
+    // A wall not reached yet: every pair of the gather in this batch comes before it.
+    static constexpr std::uint32_t wallLater = 0xFFFFFFFFu;
+    struct Gather {
+        std::uint32_t body, record, first, wall;
+        bool wallHere;
+    };
+    ContactGrid& grid;
+    const Box& box;
+    const ContactLaw law;
+    PairBatch& pairs;
+    Gather gathers[PairBatch::capacity];
+    std::size_t count = 0;
+
+    GatherRun(ContactGrid& g, const Box& b, PairBatch& batch) : grid(g), box(b), law(contactLawOf()), pairs(batch) {
+        pairs.count = 0;
+    }
+
+    // Starts the gather of `body` at `record`; `wallNow` when it has no earlier partners here.
+    void start(std::uint32_t body, std::uint32_t record, bool wallNow) {
+        if (count == PairBatch::capacity) add();
+        const std::uint32_t first = std::uint32_t(pairs.count);
+        gathers[count++] = {body, record, first, wallNow ? first : wallLater, wallNow};
+    }
+    // The wall of the gather under way comes here, after its earlier partners.
+    void reachWall() {
+        gathers[count - 1].wall = std::uint32_t(pairs.count);
+        gathers[count - 1].wallHere = true;
+    }
+    // The touching pairs of the gather under way with the bodies keys[t, end), it their a
+    // (ownIsA) or their b.
+    template <bool ownIsA>
+    void put(const ContactState& own, const std::uint64_t* keys, std::size_t t, std::size_t end);
+    // Adds the batch to the grid's forces and empties it, carrying the gather under way on.
+    void add();
+};
+
+template <bool bothBodies>
+template <bool ownIsA>
+void ContactGrid::GatherRun<bothBodies>::put(const ContactState& own, const std::uint64_t* keys, std::size_t t,
+                                             std::size_t end) {
+    while (t < end) {
+        if (pairs.count == PairBatch::capacity) {
+            const Gather on = gathers[count - 1];
+            add();
+            // Its wall is added if it was reached; its pairs go on from the first of the batch.
+            gathers[count++] = {on.body, on.record, 0, on.wall == wallLater ? wallLater : 0, false};
+        }
+        const std::size_t stop = std::min(end, t + (PairBatch::capacity - pairs.count));
+        for (; t < stop; ++t) {
+            const std::uint32_t q = std::uint32_t(keys[t]);
+            const Entry& e = grid.byCell_[q];
+            const Motion& motion = grid.byCellMotion_[q];
+            // Written always, kept only when the pair touches: no branch to mispredict. The
+            // terms of computePairContact with a and b in their roles.
+            const std::size_t k = pairs.count;
+            pairs.other[k] = std::uint32_t(keys[t] >> 32);
+            if (ownIsA) {
+                pairs.dx[k] = own.pos.x - e.x;
+                pairs.dy[k] = own.pos.y - e.y;
+                pairs.dz[k] = own.pos.z - motion.z;
+                pairs.sum[k] = own.radius + e.radius;
+                pairs.dvx[k] = motion.velX - own.velX;
+                pairs.dvy[k] = motion.velY - own.velY;
+            } else {
+                pairs.dx[k] = e.x - own.pos.x;
+                pairs.dy[k] = e.y - own.pos.y;
+                pairs.dz[k] = motion.z - own.pos.z;
+                pairs.sum[k] = e.radius + own.radius;
+                pairs.dvx[k] = own.velX - motion.velX;
+                pairs.dvy[k] = own.velY - motion.velY;
+            }
+            // Its overlap test: its differences are these negated, which leaves their squares.
+            const double s = pairs.sum[k];
+            pairs.count += std::size_t(s * s > pairs.dx[k] * pairs.dx[k] + pairs.dy[k] * pairs.dy[k]);
+        }
+    }
+}
+
+template <bool bothBodies>
+void ContactGrid::GatherRun<bothBodies>::add() {
+    evaluatePairBatch(pairs, law);
+    std::vector<Vector3>& forces = grid.forceOf_;
+    for (std::size_t g = 0; g < count; ++g) {
+        const Gather& e = gathers[g];
+        const std::size_t end = g + 1 < count ? gathers[g + 1].first : pairs.count;
+        const std::size_t split = std::min<std::size_t>(e.wall, end);
+        Vector3 force = forces[e.body];
+        for (std::size_t k = e.first; k < split; ++k)
+            if (pairs.adds(k)) addPairContactToB(force, pairs.contactAt(k));
+        if (e.wallHere) applyWallContact(grid.stateAt(e.record), force, box, law);
+        for (std::size_t k = split; k < end; ++k) {
+            if (!pairs.adds(k)) continue;
+            const PairContact c = pairs.contactAt(k);
+            addPairContactToA(force, c);
+            if (bothBodies) addPairContactToB(forces[pairs.other[k]], c);
+        }
+        forces[e.body] = force;
+    }
+    pairs.count = 0;
+    count = 0;
+}
 
 template <bool laterOnly, bool candidates>
 std::size_t ContactGrid::collectTouching(std::uint32_t i, double sx, double sy, double sr, Place cell,
@@ -86,28 +196,25 @@ std::size_t ContactGrid::findTouching(std::uint32_t i, bool laterOnly, std::uint
     return m;
 }
 
-void ContactGrid::gatherOne(const Box& box, const ContactLaw& law, std::uint32_t p, const std::uint64_t* keys,
-                            std::size_t m) {
+void ContactGrid::gatherOne(GatherRun<false>& run, std::uint32_t p, const std::uint64_t* keys, std::size_t m) {
     const Entry& self = byCell_[p];
     // Nothing touches it and it is clear of the walls (the wall law's own tests): its force
     // stays as copied. Most bodies of a world in flight.
-    if (m == 0 && clearOfWalls(self, box)) return;
+    if (m == 0 && clearOfWalls(self, run.box)) return;
     const std::uint32_t k = self.body;
     const ContactState own = stateAt(p);
-    Vector3 force = forceOf_[k];
-    PairContact c;
-    std::size_t t = 0;
+    std::size_t later = 0;
+    while (later < m && std::uint32_t(keys[later] >> 32) < k) ++later;
+    run.start(k, p, later == 0);
     // Earlier bodies took the role of a in the all-pairs pass, with this body as b.
-    for (; t < m && std::uint32_t(keys[t] >> 32) < k; ++t)
-        if (computePairContact(stateAt(std::uint32_t(keys[t])), own, law, c)) addPairContactToB(force, c);
-    applyWallContact(own, force, box, law);
-    for (; t < m; ++t)
-        if (computePairContact(own, stateAt(std::uint32_t(keys[t])), law, c)) addPairContactToA(force, c);
-    forceOf_[k] = force;
+    run.put<false>(own, keys, 0, later);
+    if (later > 0) run.reachWall();
+    run.put<true>(own, keys, later, m);
 }
 
 void ContactGrid::gatherShare(const Box& box, int share, int shares, std::uint64_t* scratch) {
-    const ContactLaw law = contactLawOf();
+    thread_local PairBatch batch;
+    GatherRun<false> pending(*this, box, batch);
     // Each record's gather reads only the cells and writes only its own body's sum, so the
     // records split into equal shares in cell order: a pile in a few rows still spreads over
     // every part, where bands of rows would give it to one or two.
@@ -129,11 +236,11 @@ void ContactGrid::gatherShare(const Box& box, int share, int shares, std::uint64
     const std::size_t runEnd = std::size_t(last) * listKeysPerBody;
     const auto gather = [&](std::uint32_t p) {
         if (reusing_ && listCount_[p] != noList) {
-            gatherOne(box, law, p, listKeys_.data() + listStart_[p], listCount_[p]);
+            gatherOne(pending, p, listKeys_.data() + listStart_[p], listCount_[p]);
             return;
         }
         const std::size_t m = search(p, keep);
-        gatherOne(box, law, p, scratch, m);
+        gatherOne(pending, p, scratch, m);
         if (!keep) return;
         if (runEnd - run < m) {
             listCount_[p] = noList;
@@ -155,18 +262,29 @@ void ContactGrid::gatherShare(const Box& box, int share, int shares, std::uint64
     }
     // The big bodies shared out among the parts, each searching the cells every substep.
     for (std::uint32_t p = smallInGrid_ + std::uint32_t(share); p < inGrid_; p += std::uint32_t(shares))
-        gatherOne(box, law, p, scratch, search(p, false));
+        gatherOne(pending, p, scratch, search(p, false));
+    pending.add();
 }
 
 void ContactGrid::gatherInOrder(const Box& box, std::uint64_t* scratch) {
-    const ContactLaw law = contactLawOf();
-    for (std::uint32_t i = 0; i < std::uint32_t(placeOf_.size()); ++i) {
+    thread_local PairBatch batch;
+    GatherRun<true> pending(*this, box, batch);
+    const std::uint32_t n = std::uint32_t(placeOf_.size());
+    for (std::uint32_t i = 0; i < n; ++i) {
+        // Lists lie in cell order and bodies are taken by index: ask early for the list and
+        // the record a few bodies on will read.
+        if (i + prefetchAhead < n) {
+            const std::uint32_t ahead = anchorOf_[i + prefetchAhead].record;
+            if (ahead < smallInGrid_ && listCount_[ahead] != noList) {
+                const std::uint64_t* list = listKeys_.data() + listStart_[ahead];
+                __builtin_prefetch(list);
+                __builtin_prefetch(list + 8);
+            }
+        }
         // A body out of the grid meets only its walls, in applySum.
         if (cellOf_[i] == noCell) continue;
         const std::uint32_t p = anchorOf_[i].record;
         const ContactState own = stateAt(p);
-        Vector3 force = forceOf_[i];
-        applyWallContact(own, force, box, law);
         // The later part of its list; a big body, or one with no list, searches the cells.
         const std::uint64_t* keys = scratch;
         std::size_t m, t = 0;
@@ -177,14 +295,10 @@ void ContactGrid::gatherInOrder(const Box& box, std::uint64_t* scratch) {
         } else {
             m = collectTouching<true>(i, own.pos.x, own.pos.y, own.radius, placeOf_[i], 0, scratch);
         }
-        PairContact c;
-        for (; t < m; ++t) {
-            if (!computePairContact(own, stateAt(std::uint32_t(keys[t])), law, c)) continue;
-            addPairContactToA(force, c);
-            addPairContactToB(forceOf_[keys[t] >> 32], c);
-        }
-        forceOf_[i] = force;
+        pending.start(i, p, true);
+        pending.put<true>(own, keys, t, m);
     }
+    pending.add();
 }
 
 void ContactGrid::gather(const Box& box, std::uint64_t* scratch) {

@@ -36,17 +36,14 @@ inline double velocityY(const Body& b) { return b.vel.y; }
 inline double velocityX(const ContactState& s) { return s.velX; }
 inline double velocityY(const ContactState& s) { return s.velY; }
 
-// The pair law without its writes; false when the pair adds nothing.
-template <class State>
-inline bool computePairContact(const State& a, const State& b, const ContactLaw& law, PairContact& out) {
-    const double s = a.radius + b.radius;
-    const double ex = b.pos.x - a.pos.x;
-    const double ey = b.pos.y - a.pos.y;
-    // Squared distances in x and y: no square root for a pair that does not touch.
-    if (!(s * s > ex * ex + ey * ey)) return false;
-    const Vector3 D = {a.pos.x - b.pos.x, a.pos.y - b.pos.y, a.pos.z - b.pos.z};
+// The pair law once its overlap test has passed, from D, a's place less b's, the sum s of the
+// radii and b's velocity less a's (dvx, dvy); returns the centres' distance, 0 where they
+// coincide and the pair adds nothing. The lanes of pair_lanes.cpp repeat these operations in
+// this order, lane by lane.
+inline double completePairContact(const Vector3& D, double s, double dvx, double dvy, const ContactLaw& law,
+                                  PairContact& out) {
     const double dist = std::sqrt(D.x * D.x + D.y * D.y + D.z * D.z);
-    if (dist == 0) return false;
+    if (dist == 0) return 0;
     const Vector3 n = {D.x / dist, D.y / dist, D.z / dist};
 
     const double p = dist - s;
@@ -56,12 +53,22 @@ inline bool computePairContact(const State& a, const State& b, const ContactLaw&
     // Tangent: the normal turned by +90 degrees in the x-y plane.
     const double tx = -n.y;
     const double ty = n.x;
-    const double dvx = velocityX(b) - velocityX(a);
-    const double dvy = velocityY(b) - velocityY(a);
     const double q = law.friction * (tx * dvx + ty * dvy);
     out.frictionX = q * tx;
     out.frictionY = q * ty;
-    return true;
+    return dist;
+}
+
+// The pair law without its writes; false when the pair adds nothing.
+template <class State>
+inline bool computePairContact(const State& a, const State& b, const ContactLaw& law, PairContact& out) {
+    const double s = a.radius + b.radius;
+    const double ex = b.pos.x - a.pos.x;
+    const double ey = b.pos.y - a.pos.y;
+    // Squared distances in x and y: no square root for a pair that does not touch.
+    if (!(s * s > ex * ex + ey * ey)) return false;
+    const Vector3 D = {a.pos.x - b.pos.x, a.pos.y - b.pos.y, a.pos.z - b.pos.z};
+    return completePairContact(D, s, velocityX(b) - velocityX(a), velocityY(b) - velocityY(a), law, out) != 0;
 }
 
 // Each accumulator component gets the penalty, then the friction: the order of the sums.
