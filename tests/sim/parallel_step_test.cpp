@@ -14,6 +14,7 @@
 #include <limits>
 #include <vector>
 
+#include "sim/pair_lanes.h"
 #include "sim/step_phases.h"
 #include "sim/step_pool.h"
 #include "tests/sim/world_fixture.h"
@@ -154,20 +155,26 @@ TEST_F(ParallelStep, EveryThreadCountGivesTheBitsOfTheAllPairsSubstep) {
         }
         const std::uint64_t want = stateHash(*reference);
 
-        for (int threads : {1, 2, 8, 0}) {
-            SCOPED_TRACE("threads " + std::to_string(threads));
-            auto w = build(7);
-            s.disturb(*w);
-            w->setStepThreads(threads);
-            for (int t = 0; t < s.ticks; ++t) {
-                if (s.betweenTicks) s.betweenTicks(*w, t);
-                w->step();
-            }
-            EXPECT_EQ(stateHash(*w), want);
-            if (s.reusesLists) {
-                EXPECT_GT(w->workspace->grid.substepsReused(), 0u);
+        // The pair law in every lane width this CPU runs, the scalar law first.
+        const LaneWidths widths = pairLaneWidths();
+        for (std::size_t lanes = 0; lanes < widths.count; ++lanes) {
+            usePairLanes(widths.width[lanes]);
+            for (int threads : {1, 2, 8, 0}) {
+                SCOPED_TRACE("threads " + std::to_string(threads) + ", lanes " + std::to_string(widths.width[lanes]));
+                auto w = build(7);
+                s.disturb(*w);
+                w->setStepThreads(threads);
+                for (int t = 0; t < s.ticks; ++t) {
+                    if (s.betweenTicks) s.betweenTicks(*w, t);
+                    w->step();
+                }
+                EXPECT_EQ(stateHash(*w), want);
+                if (s.reusesLists) {
+                    EXPECT_GT(w->workspace->grid.substepsReused(), 0u);
+                }
             }
         }
+        usePairLanes(0);
         constants = Constants{};
     }
 }
