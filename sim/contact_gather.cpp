@@ -3,6 +3,9 @@
 // On one thread over the lists, the all-pairs pass itself instead: each body's wall, then its
 // pairs with later bodies, evaluated once for both, body by body in index order; every body
 // thus gets its earlier partners' laws in ascending order, its wall, then its later partners'.
+// Either way the overlap test runs pair by pair, and the touching pairs of many bodies go
+// through the rest of the law together in vector lanes (pair_lanes.h) before their sums are
+// added, one by one, in that order.
 
 #include <algorithm>
 #include <cmath>
