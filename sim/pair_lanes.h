@@ -15,27 +15,17 @@ namespace pelvanto {
 
 // Touching pairs in separate arrays. The inputs of pair k: dx, dy, dz (a's place less b's),
 // sum (of the radii), dvx, dvy (b's velocity less a's); evaluating it writes dist (0: the pair
-// adds nothing), penalty and friction. The arrays run past `capacity` to the widest lane
-// multiple, so that a last, partly filled vector reads and writes inside them.
+// adds nothing), penalty and friction. A last, partly filled vector reads and writes inside
+// the arrays, whose length is a multiple of every lane width.
 struct PairBatch {
     static constexpr std::size_t capacity = 64;
     static constexpr std::size_t widestLanes = 4;
-    static constexpr std::size_t room = capacity + widestLanes;
+    static_assert(capacity % widestLanes == 0, "whole vectors");
     std::size_t count = 0;
     // The body each pair belongs to besides the one being gathered; the gather's own use.
-    std::uint32_t other[room];
-    alignas(64) double dx[room];
-    alignas(64) double dy[room];
-    alignas(64) double dz[room];
-    alignas(64) double sum[room];
-    alignas(64) double dvx[room];
-    alignas(64) double dvy[room];
-    alignas(64) double dist[room];
-    alignas(64) double penaltyX[room];
-    alignas(64) double penaltyY[room];
-    alignas(64) double penaltyZ[room];
-    alignas(64) double frictionX[room];
-    alignas(64) double frictionY[room];
+    std::uint32_t other[capacity];
+    alignas(64) double dx[capacity], dy[capacity], dz[capacity], sum[capacity], dvx[capacity], dvy[capacity];
+    alignas(64) double dist[capacity], penaltyX[capacity], penaltyY[capacity], penaltyZ[capacity], frictionX[capacity], frictionY[capacity];
 
     bool adds(std::size_t k) const { return dist[k] != 0; }
     PairContact contactAt(std::size_t k) const {
