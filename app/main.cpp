@@ -6,6 +6,7 @@
 
 #include "app/main_app.h"
 #include "app/options.h"
+#include "app/step_thread.h"
 #include "config/example_worlds.h"
 #include "config/standard_streams.h"
 
@@ -42,5 +43,6 @@ int main(int argc, char** argv) {
         }
         pelvanto::appOptions.configPath = world->path;
     }
+    pelvanto::shareCoresWithRasterizer();
     return pelvanto::platform::WinApp::run();
 }

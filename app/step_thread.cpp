@@ -3,12 +3,23 @@
 
 #include "app/step_thread.h"
 
+#include <algorithm>
 #include <chrono>
+#include <cstdlib>
+#include <string>
 #include <thread>
 
 #include "app/sandbox.h"
+#include "sim/step_phases.h"
 
 namespace pelvanto {
+
+// On the settled 10,000 balls under Xvfb, 15 cores: 36 ticks a second with Mesa's default of one
+// thread a core (a 12.3 ms step beside a 26.4 ms frame), 45 with 7 (5.9 ms and 22.0 ms).
+void shareCoresWithRasterizer() {
+    const std::string threads = std::to_string(std::max(1, availableCores() / 2));
+    setenv("LP_NUM_THREADS", threads.c_str(), 0);
+}
 
 struct StepThread::Shared {
     World ahead;

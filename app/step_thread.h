@@ -13,6 +13,11 @@
 
 namespace pelvanto {
 
+// Mesa's software rasterizer starts a thread for every core, as the step does: unless the
+// environment already says how many (LP_NUM_THREADS), it gets half of them, before the window
+// opens. Both then run beside each other instead of taking turns for every core.
+void shareCoresWithRasterizer();
+
 class StepThread {
 public:
     StepThread();
