@@ -1,7 +1,8 @@
 // The contact pass of a build that keeps no candidate lists (bodies in flight), on one thread:
 // every touching pair found once, from the lower of two neighbouring cells, its law evaluated
-// once while both records are at hand; then each record's sum formed from the laws of its
-// pairs in the order of the all-pairs pass: its earlier partners', its walls', its later ones'.
+// once, in vector lanes a batch at a time soon after both records were read; then each
+// record's sum formed from the laws of its pairs in the order of the all-pairs pass: its
+// earlier partners', its walls', its later ones'.
 // The laws are those the all-pairs pass evaluates, with the lower body as a, so every
 // accumulator gets the same bits.
 
@@ -9,6 +10,7 @@
 
 #include "sim/broad_phase.h"
 #include "sim/key_sort.h"
+#include "sim/pair_lanes.h"
 #include "sim/pair_law.h"
 
 namespace pelvanto {
@@ -29,17 +31,34 @@ bool ContactGrid::collectPairs(const ContactLaw& law, std::uint64_t* scratch) {
         found[m] = (std::uint64_t(p) << 32) | q;
         m += std::size_t(s * s > ex * ex + ey * ey);
     };
-    // The laws of the pairs found from `from` on, the lower body as a; a pair whose law adds
-    // nothing (its bodies at one point) is dropped.
-    const auto evaluate = [&](std::size_t from) {
-        std::size_t kept = from;
-        for (std::size_t t = from; t < m; ++t) {
-            const std::uint32_t p = std::uint32_t(found[t] >> 32), q = std::uint32_t(found[t]);
-            const bool pFirst = byCell_[p].body < byCell_[q].body;
-            if (computePairContact(stateAt(pFirst ? p : q), stateAt(pFirst ? q : p), law, contacts_[kept]))
-                found[kept++] = found[t];
+    // The laws of the pairs found and not yet evaluated, [evaluated, m), the lower body as a, a
+    // batch at a time: all of them (`all`) or whole batches only. A pair whose law adds nothing
+    // (its bodies at one point) is dropped; those kept close up to [0, kept).
+    thread_local PairBatch batch;
+    std::size_t evaluated = 0, kept = 0;
+    const auto evaluate = [&](bool all) {
+        while (m - evaluated >= PairBatch::capacity || (all && evaluated < m)) {
+            batch.count = std::min(PairBatch::capacity, m - evaluated);
+            for (std::size_t k = 0; k < batch.count; ++k) {
+                const std::uint32_t p = std::uint32_t(found[evaluated + k] >> 32);
+                const std::uint32_t q = std::uint32_t(found[evaluated + k]);
+                const bool pFirst = byCell_[p].body < byCell_[q].body;
+                const ContactState a = stateAt(pFirst ? p : q), b = stateAt(pFirst ? q : p);
+                batch.dx[k] = a.pos.x - b.pos.x;
+                batch.dy[k] = a.pos.y - b.pos.y;
+                batch.dz[k] = a.pos.z - b.pos.z;
+                batch.sum[k] = a.radius + b.radius;
+                batch.dvx[k] = b.velX - a.velX;
+                batch.dvy[k] = b.velY - a.velY;
+            }
+            evaluatePairBatch(batch, law);
+            for (std::size_t k = 0; k < batch.count; ++k)
+                if (batch.adds(k)) {
+                    contacts_[kept] = batch.contactAt(k);
+                    found[kept++] = found[evaluated + k];
+                }
+            evaluated += batch.count;
         }
-        m = kept;
     };
     // Cell by occupied cell, in cell order; its row follows the cells, with no division.
     const std::uint32_t columns = grid_.columns, rows = grid_.rows;
@@ -60,7 +79,6 @@ bool ContactGrid::collectPairs(const ContactLaw& law, std::uint64_t* scratch) {
         const std::uint32_t above = rowStart + columns;
         const std::uint32_t aboveFirst = row + 1 < rows ? cellEnd_[above + left] : 0;
         const std::uint32_t aboveLast = row + 1 < rows ? cellEnd_[above + right + 1] : 0;
-        const std::size_t cellFirst = m;
         for (const std::uint32_t cellLast = cellEnd_[c + 1]; p < cellLast; ++p) {
             // Room for every candidate, and the one extra write: else the pairs do not fit.
             if (capacity - m <= (sameEnd - p) + (aboveLast - aboveFirst)) return false;
@@ -68,13 +86,12 @@ bool ContactGrid::collectPairs(const ContactLaw& law, std::uint64_t* scratch) {
             for (std::uint32_t q = p + 1; q < sameEnd; ++q) pair(a, p, q);
             for (std::uint32_t q = aboveFirst; q < aboveLast; ++q) pair(a, p, q);
         }
-        evaluate(cellFirst);
+        evaluate(false);
     }
     // A big body meets the small ones it reaches and the big ones after it.
     for (std::uint32_t p = smallInGrid_; p < inGrid_; ++p) {
         const Entry& a = byCell_[p];
         const std::size_t k = collectTouching<false>(a.body, a.x, a.y, a.radius, placeOf_[a.body], 0, scratch);
-        const std::size_t first = m;
         for (std::size_t t = 0; t < k; ++t) {
             const std::uint32_t q = std::uint32_t(scratch[t]);
             if (q > p || q < smallInGrid_) {
@@ -82,8 +99,9 @@ bool ContactGrid::collectPairs(const ContactLaw& law, std::uint64_t* scratch) {
                 found[m++] = (std::uint64_t(p) << 32) | q;
             }
         }
-        evaluate(first);
     }
+    evaluate(true);
+    m = kept;
     // By record, a counting sort: each pair's key in the runs of both its records.
     std::uint32_t* end = pairEnd_.data();
     std::fill_n(end, inGrid_, 0u);

@@ -9,13 +9,21 @@ dir=$(mktemp -d /tmp/pelvanto-raster-XXXXXX)
 cleanup_on_exit rasterizer_threads_test
 cd "$dir"
 
-# rasterizer_threads ENV...: the program's llvmpipe threads once its window shows.
+# rasterizer_threads ENV...: the program's llvmpipe threads once it has made its GL context
+# (other tests' windows may share the display and the title, so its own threads are waited for).
 rasterizer_threads() {
   env "$@" "${preload[@]}" "$bin" --seed 1 2>"$dir/stderr.txt" &
   pid=$!
-  wait_for_window
-  [ -n "$wid" ] || fail "no window titled $window_title appeared"
-  grep -c '^llvmpipe-' /proc/"$pid"/task/*/comm | awk -F: '{ n += $2 } END { print n + 0 }'
+  local n=0
+  for _ in $(seq 200); do
+    n=$(cat /proc/"$pid"/task/*/comm 2>/dev/null | grep -c '^llvmpipe-' || true)
+    [ "$n" -gt 0 ] && break
+    sleep 0.1
+  done
+  [ "$n" -gt 0 ] || fail "no rasterizer thread appeared in 20 s"
+  # The rasterizer starts all its threads at once; a moment later they are all there.
+  sleep 0.5
+  cat /proc/"$pid"/task/*/comm | grep -c '^llvmpipe-' || true
   kill "$pid"
   wait "$pid" || true
   pid=
