@@ -2,13 +2,7 @@
 # Saved states in the headless runner: a state saved at tick T and run on N ticks prints the
 # very bytes of the run of T + N ticks, and a broken state file is refused in one line.
 set -uo pipefail
-sim=$(realpath "$1")
-preload=(${PELVANTO_PRELOAD:+"LD_PRELOAD=$PELVANTO_PRELOAD"})
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-cd "$work"
-failures=0
-fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+source "$(dirname "$0")/sim_test_lib.sh"
 
 # run NAME ARGS...: the runner with stdout in out, stderr in err; a failure is reported.
 run() {
