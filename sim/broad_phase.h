@@ -19,7 +19,9 @@
 // While no body has moved more than its share of the margin since, the next substeps keep the
 // cells and the lists, copy each body's state into its old record in place (copyPart) and
 // gather over the lists alone; the first body to move too far makes the substep a build again.
-// A candidate that does not touch adds nothing, so the sums keep their bits either way.
+// A candidate that does not touch adds nothing, so the sums keep their bits either way. A
+// build that keeps no lists (bodies in flight) gathers, on the calling thread, over the pairs
+// it finds once from the lower of two neighbouring cells (contact_pairs.cpp).
 
 #include <cstddef>
 #include <cstdint>
