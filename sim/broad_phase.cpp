@@ -74,7 +74,8 @@ void ContactGrid::reserveFor(std::size_t n, int parts) {
     cellOf_.resize(n);
     groupOf_.resize(n);
     staged_.resize(n);
-    byCell_.resize(n);
+    // Two beyond the last: the pair search reads a record or two past a run's end.
+    byCell_.resize(n + 2);
     byCellMotion_.resize(n);
     motionOf_.resize(n);
     forceOf_.resize(n);

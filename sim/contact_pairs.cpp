@@ -22,14 +22,14 @@ bool ContactGrid::collectPairs(const ContactLaw& law, std::uint64_t* scratch) {
     const std::size_t capacity = contacts_.size();
     std::size_t m = 0;
     // Records p and q kept if they touch, by the law's own test, the same either way round.
-    // Written always, kept only when it counts: no branch to mispredict.
-    const auto pair = [&](const Entry& a, std::uint32_t p, std::uint32_t q) {
+    // Written always, kept only when it counts (and `counts`): no branch to mispredict.
+    const auto pair = [&](const Entry& a, std::uint32_t p, std::uint32_t q, bool counts = true) {
         const Entry& b = byCell_[q];
         const double s = a.radius + b.radius;
         const double ex = b.x - a.x;
         const double ey = b.y - a.y;
         found[m] = (std::uint64_t(p) << 32) | q;
-        m += std::size_t(s * s > ex * ex + ey * ey);
+        m += std::size_t(counts & (s * s > ex * ex + ey * ey));
     };
     // The laws of the pairs found and not yet evaluated, [evaluated, m), the lower body as a, a
     // batch at a time: all of them (`all`) or whole batches only. A pair whose law adds nothing
@@ -60,32 +60,39 @@ bool ContactGrid::collectPairs(const ContactLaw& law, std::uint64_t* scratch) {
             evaluated += batch.count;
         }
     };
-    // Cell by occupied cell, in cell order; its row follows the cells, with no division.
+    // Record by record in cell order, against half its neighbourhood: the later records of its
+    // own cell and those of the cell to its right, then the three cells of the row above; every
+    // pair of neighbouring cells meets once. Both are runs of records, found by their cells'
+    // ends alone, which no record waits on another for. Most runs hold none or one record, so
+    // the first two of a run are tested whatever its length, kept only when they lie in it: no
+    // branch to mispredict.
     const std::uint32_t columns = grid_.columns, rows = grid_.rows;
+    const std::uint32_t* cellStart = cellEnd_.data();
+    const auto twoOf = [&](const Entry& a, std::uint32_t p, std::uint32_t first, std::uint32_t last) {
+        pair(a, p, first, first < last);
+        pair(a, p, first + 1, first + 1 < last);
+        for (std::uint32_t q = first + 2; q < last; ++q) pair(a, p, q);
+    };
     std::uint32_t row = 0, rowStart = 0;
-    for (std::uint32_t p = 0; p < smallInGrid_;) {
-        const std::uint32_t c = byCell_[p].cell;
+    for (std::uint32_t p = 0; p < smallInGrid_; ++p) {
+        const Entry& a = byCell_[p];
+        const std::uint32_t c = a.cell;
         while (c >= rowStart + columns) {
             ++row;
             rowStart += columns;
         }
         const std::uint32_t column = c - rowStart;
-        // Half the neighbourhood: the later records of its own cell and those of the cell to
-        // its right, then the three cells of the row above; every pair of neighbouring cells
-        // meets once.
-        const std::uint32_t left = column > 0 ? column - 1 : 0;
-        const std::uint32_t right = std::min(column + 1, columns - 1);
-        const std::uint32_t sameEnd = cellEnd_[rowStart + right + 1];
-        const std::uint32_t above = rowStart + columns;
-        const std::uint32_t aboveFirst = row + 1 < rows ? cellEnd_[above + left] : 0;
-        const std::uint32_t aboveLast = row + 1 < rows ? cellEnd_[above + right + 1] : 0;
-        for (const std::uint32_t cellLast = cellEnd_[c + 1]; p < cellLast; ++p) {
-            // Room for every candidate, and the one extra write: else the pairs do not fit.
-            if (capacity - m <= (sameEnd - p) + (aboveLast - aboveFirst)) return false;
-            const Entry& a = byCell_[p];
-            for (std::uint32_t q = p + 1; q < sameEnd; ++q) pair(a, p, q);
-            for (std::uint32_t q = aboveFirst; q < aboveLast; ++q) pair(a, p, q);
-        }
+        const std::uint32_t notLeft = column > 0, notRight = column + 1 < columns;
+        const std::uint32_t sameEnd = cellStart[c + notRight + 1];
+        const bool aboveRow = row + 1 < rows;
+        const std::uint32_t above = aboveRow ? c + columns : c;
+        const std::uint32_t aboveFirst = aboveRow ? cellStart[above - notLeft] : 0;
+        const std::uint32_t aboveLast = aboveRow ? cellStart[above + notRight + 1] : 0;
+        // Room for every candidate, and the four tested beyond short runs: else the pairs do
+        // not fit.
+        if (capacity - m <= (sameEnd - p) + (aboveLast - aboveFirst) + 4) return false;
+        twoOf(a, p, p + 1, sameEnd);
+        twoOf(a, p, aboveFirst, aboveLast);
         evaluate(false);
     }
     // A big body meets the small ones it reaches and the big ones after it.
