@@ -1,6 +1,7 @@
 // The drag spring, the semi-implicit Euler motion and the substep: its phases in a row, on the
 // calling thread alone or on the pool, beside the all-pairs reference. Every force of a substep
-// comes from the state at its start.
+// comes from the state at its start; within a tick, the pass that moves the bodies also prepares
+// them for the next substep, while they are in the cache, one pass and one wait fewer each.
 
 #include <algorithm>
 #include <atomic>
@@ -80,30 +81,55 @@ void integrate(Body& body) {
 
 namespace {
 
-// Few bodies, or a radius that no grid can hold: walls and every pair in order, then the motion.
-void contactAllPairsAndMove(World& world, const Box& box) {
-    applyContactsAllPairs(box, world.bodies);
-    for (Body* b : world.bodies) integrate(*b);
+// Whether a tick goes on to its next substep: only an interruption (a signal that ends the
+// program, or stopStep) cuts it short.
+bool goesOn(const World& world) {
+    return !stepsInterrupted.load(std::memory_order_relaxed) && !world.stopStep.load(std::memory_order_relaxed);
 }
 
-// One thread: every phase once, over the whole world, on the calling thread.
-void runSubstepSerial(World& world, StepWorkspace& ws, const Box& box) {
-    // Every force but the contacts, each body then copied into the grid.
-    prepareBodies(world, ws, 0);
+// Where a substep stands in its tick.
+struct SubstepTurn {
+    bool prepared;  // the last substep's motion prepared its bodies and copied them into the grid
+    bool last;      // no substep follows it, whatever happens
+};
+
+// Decided before the bodies move, so that a tick cut short ends as it would between two whole
+// substeps: whether a next substep runs and, if so, the grid's build for it begun.
+bool beginNextSubstep(World& world, StepWorkspace& ws, SubstepTurn turn) {
+    if (turn.last || !goesOn(world)) return false;
+    ws.grid.beginBuild(world.bodies);
+    return true;
+}
+
+// Few bodies, or a radius that no grid can hold: walls and every pair in order, then the motion.
+bool contactAllPairsAndMove(World& world, const Box& box) {
+    applyContactsAllPairs(box, world.bodies);
+    for (Body* b : world.bodies) integrate(*b);
+    return false;
+}
+
+// One thread: every phase once, over the whole world, on the calling thread. True when the
+// bodies were prepared for a next substep, which must then run.
+bool runSubstepSerial(World& world, StepWorkspace& ws, const Box& box, SubstepTurn turn) {
+    // Every force but the contacts, each body then copied into the grid, unless already done.
+    if (!turn.prepared) prepareBodies(world, ws, 0);
     // The lists kept or the cells chosen; else every pair.
     if (!placeBodies(world, ws, ws.grid, box)) return contactAllPairsAndMove(world, box);
     // The bodies into their cells.
     ws.grid.sortPart(0);
     // Walls and body pairs, each body's sum in the all-pairs order.
     ws.grid.gather(box, ws.scratch[0].data());
-    // Each body with its contact sum, then its motion.
-    moveBodies(world, ws, box, 0);
+    // Whether a next substep runs, before anything moves.
+    const bool next = beginNextSubstep(world, ws, turn);
+    // Each body with its contact sum, then its motion; then prepared for the next substep.
+    moveBodies(world, ws, box, 0, next);
+    return next;
 }
 
 // On the pool: the same phases, each in parts that the threads claim as they come free.
-void runSubstepOnPool(World& world, StepWorkspace& ws, const Box& box) {
+bool runSubstepOnPool(World& world, StepWorkspace& ws, const Box& box, SubstepTurn turn) {
     // Every force but the contacts, each body then copied into the grid, part by part.
-    forEachPart(ws, [&](int, int part) { prepareBodies(world, ws, part); });
+    if (!turn.prepared) forEachPart(ws, [&](int, int part) { prepareBodies(world, ws, part); });
     // The lists kept or the cells chosen; else every pair, on the calling thread.
     if (!placeBodies(world, ws, ws.grid, box)) return contactAllPairsAndMove(world, box);
     // The bodies into their cells, band by band of rows.
@@ -112,21 +138,34 @@ void runSubstepOnPool(World& world, StepWorkspace& ws, const Box& box) {
     forEachOf(ws, ws.gatherShares, [&](int thread, int share) {
         ws.grid.gatherShare(box, share, ws.gatherShares, ws.scratch[std::size_t(thread)].data());
     });
-    // Each body with its contact sum, then its motion, part by part.
-    forEachPart(ws, [&](int, int part) { moveBodies(world, ws, box, part); });
+    // Whether a next substep runs, before anything moves.
+    const bool next = beginNextSubstep(world, ws, turn);
+    // Each body with its contact sum, then its motion, then prepared for the next substep, part by part.
+    forEachPart(ws, [&](int, int part) { moveBodies(world, ws, box, part, next); });
+    return next;
+}
+
+// One substep; true when it prepared the bodies for the next, which must then run.
+bool runSubstep(World& world, SubstepTurn turn) {
+    StepWorkspace& ws = stepWorkspace(world);
+    const Box box{world.boxH, world.boxW};
+    // The lists of the last build kept if they may still hold, else the cells chosen from it.
+    if (ws.useGrid && !turn.prepared) ws.grid.beginBuild(world.bodies);
+    return ws.pool ? runSubstepOnPool(world, ws, box, turn) : runSubstepSerial(world, ws, box, turn);
 }
 
 }  // namespace
 
-void runSubstep(World& world) {
-    StepWorkspace& ws = stepWorkspace(world);
-    const Box box{world.boxH, world.boxW};
-    // The lists of the last build kept if they may still hold, else the cells chosen from it.
-    if (ws.useGrid) ws.grid.beginBuild(world.bodies);
-    if (ws.pool)
-        runSubstepOnPool(world, ws, box);
-    else
-        runSubstepSerial(world, ws, box);
+void runSubstep(World& world) { runSubstep(world, {false, true}); }
+
+void runSubsteps(World& world, int count) {
+    world.substepsDone.store(0, std::memory_order_relaxed);
+    bool prepared = false;
+    // A substep prepared by the last one runs even if an interruption has come since.
+    for (int i = 0; i < count && (prepared || goesOn(world)); ++i) {
+        prepared = runSubstep(world, {prepared, i + 1 == count});
+        world.substepsDone.store(i + 1, std::memory_order_relaxed);
+    }
 }
 
 void runSubstepAllPairs(World& world) {
@@ -145,16 +184,7 @@ void runSubstepAllPairs(World& world) {
     for (Body& ball : world.balls) integrate(ball);
 }
 
-void World::step() {
-    substepsDone.store(0, std::memory_order_relaxed);
-    // Only an interruption (a signal that ends the program, or stopStep) cuts a step short.
-    for (int i = 0; i < substepsPerTick && !stepsInterrupted.load(std::memory_order_relaxed) &&
-                    !stopStep.load(std::memory_order_relaxed);
-         ++i) {
-        runSubstep(*this);
-        substepsDone.store(i + 1, std::memory_order_relaxed);
-    }
-}
+void World::step() { runSubsteps(*this, substepsPerTick); }
 
 void World::setStepThreads(int threads) { stepThreads = std::max(threads, 0); }
 

@@ -52,23 +52,30 @@ StepWorkspace& stepWorkspace(World& world) {
     return ws;
 }
 
+namespace {
+
+// A chain's forces but the contacts: every node is cleared before any link force of the chain
+// adds to it, and the chain stays in the cache from one law to the next.
+void prepareChain(Chain& chain) {
+    for (Node& node : chain) node.force = {};
+    for (Node& node : chain) applyChainForces(node);
+    for (Node& node : chain) applyDragForce(node);
+}
+
+// A ball's forces but the contacts: each law reads and adds to the ball alone.
+void prepareBall(std::vector<Body>& balls, std::size_t i) {
+    balls[i].force = {};
+    applyBallForces(balls, i, i + 1);
+    applyDragForce(balls[i]);
+}
+
+}  // namespace
+
 void prepareBodies(World& world, StepWorkspace& ws, int part) {
-    // Chain by chain, so that a chain's nodes stay in the cache from one law to the next; every
-    // node is cleared before any link force of its chain adds to it.
     const PartRange chains = partOf(world.chains.size(), part, ws.parts);
-    for (std::size_t c = chains.first; c < chains.last; ++c) {
-        Chain& chain = world.chains[c];
-        for (Node& node : chain) node.force = {};
-        for (Node& node : chain) applyChainForces(node);
-        for (Node& node : chain) applyDragForce(node);
-    }
-    // Ball by ball: each law reads and adds to the ball alone.
+    for (std::size_t c = chains.first; c < chains.last; ++c) prepareChain(world.chains[c]);
     const PartRange balls = partOf(world.balls.size(), part, ws.parts);
-    for (std::size_t i = balls.first; i < balls.last; ++i) {
-        world.balls[i].force = {};
-        applyBallForces(world.balls, i, i + 1);
-        applyDragForce(world.balls[i]);
-    }
+    for (std::size_t i = balls.first; i < balls.last; ++i) prepareBall(world.balls, i);
     // The grid's copy of the part's bodies, taken while they are at hand.
     if (ws.useGrid) copyBodies(world, ws, ws.grid, part);
 }
@@ -102,16 +109,27 @@ bool placeBodies(const World& world, StepWorkspace& ws, ContactGrid& grid, const
     return grid.placeParts(box);
 }
 
-void moveBodies(World& world, StepWorkspace& ws, const Box& box, int part) {
+void moveBodies(World& world, StepWorkspace& ws, const Box& box, int part, bool prepareNext) {
     const ContactLaw law = contactLawOf();
-    const ContactGrid::PartRanges r = bodiesOfPart(world, ws, part);
-    // Each body takes its sum and moves while it is at hand.
-    for (int k = 0; k < 2; ++k)
-        for (std::size_t i = r.first[k]; i < r.last[k]; ++i) {
-            Body& body = *world.bodies[i];
-            ws.grid.applySum(i, body, box, law);
-            integrate(body);
-        }
+    const auto move = [&](std::size_t i, Body& body) {
+        ws.grid.applySum(i, body, box, law);
+        integrate(body);
+    };
+    // Chain by chain, so that every node of a chain has moved before the next substep's link
+    // forces read it; each body, or chain, prepared while it is still in the cache.
+    const PartRange chains = partOf(world.chains.size(), part, ws.parts);
+    for (std::size_t c = chains.first; c < chains.last; ++c) {
+        std::size_t i = ws.chainFirstBody[c];
+        for (Node& node : world.chains[c]) move(i++, node);
+        if (prepareNext) prepareChain(world.chains[c]);
+    }
+    const PartRange balls = partOf(world.balls.size(), part, ws.parts);
+    const std::size_t nodes = ws.chainFirstBody.back();
+    for (std::size_t i = balls.first; i < balls.last; ++i) {
+        move(nodes + i, world.balls[i]);
+        if (prepareNext) prepareBall(world.balls, i);
+    }
+    if (prepareNext) copyBodies(world, ws, ws.grid, part);
 }
 
 }  // namespace pelvanto

@@ -100,7 +100,10 @@ void copyBodies(const World& world, const StepWorkspace& ws, ContactGrid& grid, 
 // then places the parts. False without useGrid or where no grid can hold the bodies: then the
 // all-pairs pass.
 bool placeBodies(const World& world, StepWorkspace& ws, ContactGrid& grid, const Box& box);
-// Each body of the part given its contact sum, then moved: semi-implicit Euler.
-void moveBodies(World& world, StepWorkspace& ws, const Box& box, int part);
+// Each body of the part given its contact sum, then moved: semi-implicit Euler. With
+// `prepareNext`, each is then prepared for the next substep as prepareBodies does, after a
+// beginBuild of the grid for it: the contact sums of this one are all taken by then, and what
+// a body's forces read (itself, its chain's nodes and the mouse's target) has moved.
+void moveBodies(World& world, StepWorkspace& ws, const Box& box, int part, bool prepareNext);
 
 }  // namespace pelvanto

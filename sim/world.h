@@ -141,6 +141,10 @@ void applyPairContact(Body& a, Body& b);
 void applyDragForce(Body& body);
 void integrate(Body& body);
 void runSubstep(World& world);
+// The first `count` substeps of a tick, as World::step runs them, substepsDone counting them:
+// each but the last prepares the next one's bodies as it moves them; an interruption ends
+// the run between two substeps, where a tick of whole substeps one by one would end.
+void runSubsteps(World& world, int count);
 // The same substep in its plainest form, one loop per phase on the calling thread with the
 // all-pairs contact pass: the reference that the step is checked and measured against.
 void runSubstepAllPairs(World& world);

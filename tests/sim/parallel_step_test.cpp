@@ -190,6 +190,49 @@ TEST_F(ParallelStep, ThreadCountCanChangeBetweenTicks) {
     EXPECT_EQ(stateHash(*w), stateHash(*reference));
 }
 
+// Each substep but a tick's last prepares the next one's bodies as it moves them: a tick cut
+// short, by its count or by stopStep from another thread, must hold exactly the state of its
+// whole substeps, forces included, and the next tick must go on from there.
+TEST_F(ParallelStep, ATickCutShortHoldsTheStateOfItsWholeSubsteps) {
+    // Bodies in flight with chains, and a pile that keeps its candidate lists.
+    for (const Scenario* s : {&scenarios[1], &scenarios[5]}) {
+        SCOPED_TRACE(s->name);
+        s->setConstants();
+        for (int threads : {1, 2}) {
+            // A cut after that many substeps; 0 is the cut by stopStep, wherever it lands.
+            for (int cut : {1, 2, 17, 29, 0}) {
+                SCOPED_TRACE("threads " + std::to_string(threads) + ", cut after " + std::to_string(cut));
+                auto reference = build(7), w = build(7);
+                s->disturb(*reference);
+                s->disturb(*w);
+                w->setStepThreads(threads);
+                // A whole tick first, so that the cut tick keeps or rebuilds the grid of the last.
+                w->step();
+                for (int i = 0; i < substepsPerTick; ++i) runSubstepAllPairs(*reference);
+                if (cut > 0) {
+                    runSubsteps(*w, cut);
+                } else {
+                    std::thread stopper([&] {
+                        while (w->substepsDone.load() < 3) std::this_thread::yield();
+                        w->stopStep.store(true);
+                    });
+                    w->step();
+                    stopper.join();
+                    w->stopStep.store(false);
+                }
+                const int done = w->substepsDone.load();
+                EXPECT_TRUE(cut == 0 || done == cut);
+                for (int i = 0; i < done; ++i) runSubstepAllPairs(*reference);
+                EXPECT_EQ(stateHash(*w), stateHash(*reference));
+                w->step();
+                for (int i = 0; i < substepsPerTick; ++i) runSubstepAllPairs(*reference);
+                EXPECT_EQ(stateHash(*w), stateHash(*reference));
+            }
+        }
+        constants = Constants{};
+    }
+}
+
 TEST(StepThreads, AutomaticCountFollowsTheWorldAndTheCoresItMayUse) {
     const int cores = availableCores();
     ASSERT_GE(cores, 1);
