@@ -87,6 +87,7 @@ void ContactGrid::reserveFor(std::size_t n, int parts) {
     listCount_.resize(n);
     anchorOf_.resize(n);
     pairEnd_.resize(n);
+    changedRecords_.resize(n);
     contacts_.resize(listKeys_.size() / 3);
     partMoved_.assign(p, 0);
     listsReady_ = reusing_ = false;

@@ -172,9 +172,10 @@ private:
         const Motion& motion = byCellMotion_[p];
         return {{e.x, e.y, motion.z}, motion.velX, motion.velY, e.radius};
     }
-    // Whether the record's body is clear of every wall, by the wall law's own tests.
+    // Whether the record's body is clear of every wall, by the wall law's own tests, all four
+    // made: no branch to mispredict.
     static bool clearOfWalls(const Entry& e, const Box& box) {
-        return !(e.x < e.radius || e.x > box.boxW - e.radius || e.y < e.radius || e.y > box.boxH - e.radius);
+        return !((e.x < e.radius) | (e.x > box.boxW - e.radius) | (e.y < e.radius) | (e.y > box.boxH - e.radius));
     }
     // The bodies that touch body i at (x, y) of radius r, in its cell `cell`: keys
     // (body << 32 | its place in byCell_), ascending; all of them, or only those after i.
@@ -203,7 +204,7 @@ private:
     void takeNextCells();
     // Every touching pair of the build whose law adds something, each once, its law in
     // contacts_; then runs of keys (partner << 32 | pair) by record in listKeys_ from
-    // pairKeys(), run p ending at pairEnd_[p]. False when the pairs do not fit.
+    // pairKeys(), run p ending at pairEnd_[p], in no order. False when the pairs do not fit.
     bool collectPairs(const ContactLaw& law, std::uint64_t* scratch);
     std::uint64_t* pairKeys() { return listKeys_.data() + contacts_.size(); }
     // Gathers that share one batch of pairs (contact_gather.cpp).
@@ -269,6 +270,7 @@ private:
     };
     std::vector<Anchor> anchorOf_;
     std::vector<std::uint32_t> pairEnd_;
+    std::vector<std::uint32_t> changedRecords_;  // the gather's over the pairs found once
     std::vector<PairContact> contacts_;  // as many as a third of listKeys_ holds
     std::uint32_t pairSkips_ = 0;
     // Of each part of a reused copy, whether a body had moved too far.

@@ -109,26 +109,25 @@ bool ContactGrid::collectPairs(const ContactLaw& law, std::uint64_t* scratch) {
     }
     evaluate(true);
     m = kept;
-    // By record, a counting sort: each pair's key in the runs of both its records.
+    // By record, a counting sort: each pair's key in the runs of both its records, in no order
+    // yet (the gather sorts the runs it reads).
     std::uint32_t* end = pairEnd_.data();
     std::fill_n(end, inGrid_, 0u);
     for (std::size_t t = 0; t < m; ++t) {
         ++end[found[t] >> 32];
         ++end[std::uint32_t(found[t])];
     }
-    std::uint32_t running = 0;
-    for (std::uint32_t p = 0; p < inGrid_; ++p) running = end[p] += running;
+    for (std::uint32_t p = 0, running = 0; p < inGrid_; ++p) {
+        const std::uint32_t count = end[p];
+        end[p] = running;
+        running += count;
+    }
+    // Each run's start becomes its end as it fills.
     std::uint64_t* keys = pairKeys();
     for (std::size_t t = 0; t < m; ++t) {
         const std::uint32_t p = std::uint32_t(found[t] >> 32), q = std::uint32_t(found[t]);
-        keys[--end[p]] = (std::uint64_t(byCell_[q].body) << 32) | t;
-        keys[--end[q]] = (std::uint64_t(byCell_[p].body) << 32) | t;
-    }
-    // end[p] is now where record p's run starts: make it where it ends, the run by partner.
-    for (std::uint32_t p = 0; p < inGrid_; ++p) {
-        const std::uint32_t first = end[p];
-        end[p] = p + 1 < inGrid_ ? end[p + 1] : running;
-        if (end[p] - first > 1) sortKeys(keys + first, keys + end[p], scratch, placeOf_.size());
+        keys[end[p]++] = (std::uint64_t(byCell_[q].body) << 32) | t;
+        keys[end[q]++] = (std::uint64_t(byCell_[p].body) << 32) | t;
     }
     return true;
 }
@@ -145,15 +144,22 @@ bool ContactGrid::gatherFoundPairs(const Box& box, std::uint64_t* scratch) {
         pairSkips_ = pairSkipsAfterOverflow;
         return false;
     }
-    const std::uint64_t* keys = pairKeys();
+    // The records whose sum changes, those with pairs or at a wall, listed without a branch:
+    // most records of a world in flight have neither.
+    std::uint32_t* changed = changedRecords_.data();
+    std::size_t count = 0;
     for (std::uint32_t p = 0, first = 0; p < inGrid_; first = pairEnd_[p++]) {
+        changed[count] = p;
+        count += std::size_t((pairEnd_[p] != first) | !clearOfWalls(byCell_[p], box));
+    }
+    std::uint64_t* keys = pairKeys();
+    for (std::size_t j = 0; j < count; ++j) {
         // What a body a few records on reads by its index.
-        if (p + prefetchAhead < inGrid_) __builtin_prefetch(&forceOf_[byCell_[p + prefetchAhead].body]);
-        const Entry& self = byCell_[p];
-        const std::uint32_t last = pairEnd_[p];
-        // Nothing touches it and it is clear of the walls: its force stays as copied.
-        if (first == last && clearOfWalls(self, box)) continue;
-        const std::uint32_t k = self.body;
+        if (j + prefetchAhead < count) __builtin_prefetch(&forceOf_[byCell_[changed[j + prefetchAhead]].body]);
+        const std::uint32_t p = changed[j];
+        const std::uint32_t first = p > 0 ? pairEnd_[p - 1] : 0, last = pairEnd_[p];
+        if (last - first > 1) sortKeys(keys + first, keys + last, scratch, placeOf_.size());
+        const std::uint32_t k = byCell_[p].body;
         Vector3 force = forceOf_[k];
         std::uint32_t t = first;
         // An earlier partner took the role of a, this body that of b.

@@ -41,6 +41,13 @@ inline void sortKeys(std::uint64_t* first, std::uint64_t* last, std::uint64_t* t
         std::sort(first, last);
         return;
     }
+    // Two, the commonest list of more than one: no branch at all.
+    if (m == 2) {
+        const std::uint64_t a = first[0], b = first[1];
+        first[0] = std::min(a, b);
+        first[1] = std::max(a, b);
+        return;
+    }
     std::uint64_t keys[rankSortMax];
     for (std::size_t i = 0; i < m; ++i) keys[i] = first[i];
     for (std::size_t i = 0; i < m; ++i) {
