@@ -85,6 +85,8 @@ void ContactGrid::reserveFor(std::size_t n, int parts) {
     listKeys_.resize(listKeysPerBody * n);
     listStart_.resize(n);
     listCount_.resize(n);
+    orderedLists_.resize(2 * n + listKeys_.size() / 2);
+    laterStart_.resize(n + 1);
     anchorOf_.resize(n);
     pairEnd_.resize(n);
     changedRecords_.resize(n);

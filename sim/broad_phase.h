@@ -75,10 +75,10 @@ public:
     // walls, the pairs with later bodies. Reads the grid's records only. `scratch` holds
     // gatherScratchSize keys.
     void gatherShare(const Box& box, int share, int shares, std::uint64_t* scratch);
-    // The whole gather on the calling thread: over the lists of the last build, the all-pairs
-    // pass itself, each pair's law evaluated once and added to both bodies, body by body in
-    // index order; over the pairs a build without lists finds once; else one share of every
-    // record.
+    // The whole gather on the calling thread: over the lists, made by a build in body order, the
+    // all-pairs pass itself, each pair's law evaluated once and added to both bodies, body by
+    // body in index order; over the pairs a build without lists finds once; else one share of
+    // every record.
     void gather(const Box& box, std::uint64_t* scratch);
     // After the gather: writes body i's finished sum into it, a body outside the grid meeting
     // only its walls.
@@ -213,6 +213,9 @@ private:
     // Puts into the run the gather of the body at byCell_[p]: what its touching bodies `keys`
     // (ascending) and its walls add to its force, in the all-pairs order.
     void gatherOne(GatherRun<false>& run, std::uint32_t p, const std::uint64_t* keys, std::size_t m);
+    // A build's lists on one thread: each candidate pair found once, from the lower of its
+    // cells, then put in orderedLists_. False when they do not fit.
+    bool makeOrderedLists(std::uint64_t* scratch);
     void gatherInOrder(const Box& box, std::uint64_t* scratch);
     // In place of gatherShare for a build that makes no lists (bodies in flight): each touching
     // pair found once, from the lower of its cells, its law evaluated once, then each record's
@@ -263,6 +266,12 @@ private:
     static constexpr std::uint32_t noList = 0xFFFFFFFFu;
     std::vector<std::uint64_t> listKeys_;
     std::vector<std::uint32_t> listStart_, listCount_;
+    // The same lists in body order, for the reused substeps of a gather on one thread: for each
+    // body, its record (noCell out of the grid), how many later candidates follow (noList: it
+    // searches the cells), then their records.
+    std::vector<std::uint32_t> orderedLists_;
+    // While they are made: where each body's later candidates start in the second half of listKeys_.
+    std::vector<std::uint32_t> laterStart_;
     // Of each body, where it was when the lists were made, and its record then.
     struct Anchor {
         double x, y, radius;

@@ -52,17 +52,19 @@ struct ContactGrid::GatherRun {
         gathers[count - 1].wall = std::uint32_t(pairs.count);
         gathers[count - 1].wallHere = true;
     }
-    // The touching pairs of the gather under way with the bodies keys[t, end), it their a
-    // (ownIsA) or their b.
-    template <bool ownIsA>
-    void put(const ContactState& own, const std::uint64_t* keys, std::size_t t, std::size_t end);
+    // The touching pairs of the gather under way with the records of keys[t, end), it their a
+    // (ownIsA) or their b: keys as collectTouching writes them, or records alone.
+    template <bool ownIsA, typename Key>
+    void put(const ContactState& own, const Key* keys, std::size_t t, std::size_t end);
+    static std::uint32_t recordOf(std::uint64_t key) { return std::uint32_t(key); }
+    static std::uint32_t recordOf(std::uint32_t record) { return record; }
     // Adds the batch to the grid's forces and empties it, carrying the gather under way on.
     void add();
 };
 
 template <bool bothBodies>
-template <bool ownIsA>
-void ContactGrid::GatherRun<bothBodies>::put(const ContactState& own, const std::uint64_t* keys, std::size_t t,
+template <bool ownIsA, typename Key>
+void ContactGrid::GatherRun<bothBodies>::put(const ContactState& own, const Key* keys, std::size_t t,
                                              std::size_t end) {
     while (t < end) {
         if (pairs.count == PairBatch::capacity) {
@@ -73,13 +75,13 @@ void ContactGrid::GatherRun<bothBodies>::put(const ContactState& own, const std:
         }
         const std::size_t stop = std::min(end, t + (PairBatch::capacity - pairs.count));
         for (; t < stop; ++t) {
-            const std::uint32_t q = std::uint32_t(keys[t]);
+            const std::uint32_t q = recordOf(keys[t]);
             const Entry& e = grid.byCell_[q];
             const Motion& motion = grid.byCellMotion_[q];
             // Written always, kept only when the pair touches: no branch to mispredict. The
             // terms of computePairContact with a and b in their roles.
             const std::size_t k = pairs.count;
-            pairs.other[k] = std::uint32_t(keys[t] >> 32);
+            pairs.other[k] = e.body;
             if (ownIsA) {
                 pairs.dx[k] = own.pos.x - e.x;
                 pairs.dy[k] = own.pos.y - e.y;
@@ -185,9 +187,12 @@ std::size_t ContactGrid::collectBig(std::uint32_t i, double sx, double sy, doubl
     return m;
 }
 
-// The big bodies' search of the pairs found once (contact_pairs.cpp).
+// The big bodies' search of the pairs found once (contact_pairs.cpp) and of the lists made
+// in body order (contact_lists.cpp).
 template std::size_t ContactGrid::collectTouching<false>(std::uint32_t, double, double, double, Place, double,
                                                          std::uint64_t*) const;
+template std::size_t ContactGrid::collectTouching<false, true>(std::uint32_t, double, double, double, Place,
+                                                               double, std::uint64_t*) const;
 
 std::size_t ContactGrid::findTouching(std::uint32_t i, bool laterOnly, std::uint32_t* out,
                                       std::uint64_t* scratch) const {
@@ -273,39 +278,45 @@ void ContactGrid::gatherInOrder(const Box& box, std::uint64_t* scratch) {
     thread_local PairBatch batch;
     GatherRun<true> pending(*this, box, batch);
     const std::uint32_t n = std::uint32_t(placeOf_.size());
+    // The body and its later candidates in one stream; a second cursor runs ahead of it and
+    // asks early for the records that a body a few on will read.
+    const std::uint32_t* next = orderedLists_.data();
+    const std::uint32_t* ahead = next;
+    const auto skip = [](const std::uint32_t* at) { return at + 2 + (at[1] == noList ? 0 : at[1]); };
+    std::uint32_t aheadBody = 0;
+    for (; aheadBody < prefetchAhead && aheadBody < n; ++aheadBody) ahead = skip(ahead);
     for (std::uint32_t i = 0; i < n; ++i) {
-        // Lists lie in cell order and bodies are taken by index: ask early for the list and
-        // the record a few bodies on will read.
-        if (i + prefetchAhead < n) {
-            const std::uint32_t ahead = anchorOf_[i + prefetchAhead].record;
-            if (ahead < smallInGrid_ && listCount_[ahead] != noList) {
-                const std::uint64_t* list = listKeys_.data() + listStart_[ahead];
-                __builtin_prefetch(list);
-                __builtin_prefetch(list + 8);
+        if (aheadBody < n) {
+            const std::uint32_t q = ahead[0];
+            if (q != noCell) {
+                __builtin_prefetch(&byCell_[q]);
+                __builtin_prefetch(&byCellMotion_[q]);
             }
+            ahead = skip(ahead);
+            ++aheadBody;
         }
+        const std::uint32_t p = next[0], count = next[1];
+        const std::uint32_t* later = next + 2;
+        next = skip(next);
         // A body out of the grid meets only its walls, in applySum.
-        if (cellOf_[i] == noCell) continue;
-        const std::uint32_t p = anchorOf_[i].record;
+        if (p == noCell) continue;
         const ContactState own = stateAt(p);
-        // The later part of its list; a big body, or one with no list, searches the cells.
-        const std::uint64_t* keys = scratch;
-        std::size_t m, t = 0;
-        if (p < smallInGrid_ && listCount_[p] != noList) {
-            keys = listKeys_.data() + listStart_[p];
-            m = listCount_[p];
-            while (t < m && std::uint32_t(keys[t] >> 32) < i) ++t;
-        } else {
-            m = collectTouching<true>(i, own.pos.x, own.pos.y, own.radius, placeOf_[i], 0, scratch);
-        }
         pending.start(i, p, true);
-        pending.put<true>(own, keys, t, m);
+        if (count != noList) {
+            pending.put<true>(own, later, 0, count);
+            continue;
+        }
+        // A big body searches the cells.
+        const std::size_t m = collectTouching<true>(i, own.pos.x, own.pos.y, own.radius, placeOf_[i], 0, scratch);
+        pending.put<true>(own, scratch, 0, m);
     }
     pending.add();
 }
 
 void ContactGrid::gather(const Box& box, std::uint64_t* scratch) {
-    if (reusing_)
+    // A build that makes lists makes them in body order; lists that do not fit are not made.
+    if (!reusing_ && listsReady_ && !makeOrderedLists(scratch)) listsReady_ = false;
+    if (listsReady_)
         gatherInOrder(box, scratch);
     else if (!gatherFoundPairs(box, scratch))
         gatherShare(box, 0, 1, scratch);

@@ -1,6 +1,7 @@
 // The candidate lists of the contact grid: kept from one build over the next substeps while
 // no body has moved more than its share of their margin, each body's state copied into its
-// record of the build in place; the gathers over them are in contact_gather.cpp.
+// record of the build in place; on one thread made here, in body order, each pair found once;
+// the gathers over them are in contact_gather.cpp.
 //
 // Why the lists never miss a pair. Write u = 2^-53; with no overflow or underflow, each
 // rounded operation is exact times (1 + d), |d| <= u. Radii are at most 2^400 and the margin M
@@ -21,6 +22,7 @@
 #include <cmath>
 
 #include "sim/broad_phase.h"
+#include "sim/key_sort.h"
 
 namespace pelvanto {
 
@@ -86,6 +88,106 @@ bool ContactGrid::keepLists() {
         }
     ++reused_;
     ++reusesOfLists_;
+    return true;
+}
+
+bool ContactGrid::makeOrderedLists(std::uint64_t* scratch) {
+    // The first half of listKeys_ takes the candidate pairs as found (lower body << 32 | the
+    // other's record), the second their keys (other body << 32 | its record) by lower body.
+    const std::size_t half = listKeys_.size() / 2;
+    std::uint64_t* found = listKeys_.data();
+    std::uint32_t* start = laterStart_.data();
+    const std::uint32_t n = std::uint32_t(placeOf_.size());
+    std::fill_n(start, n + 1, 0u);
+    std::size_t m = 0;
+    const double slack = grid_.margin;
+    // Records p and q kept if they are candidates, by the test of testCandidate, the same
+    // either way round. Written always, kept only when it counts: no branch to mispredict.
+    const auto pair = [&](const Entry& a, std::uint32_t p, std::uint32_t q) {
+        const Entry& b = byCell_[q];
+        const double s = std::fabs(a.radius + b.radius) + slack;
+        const double ex = b.x - a.x;
+        const double ey = b.y - a.y;
+        const bool aFirst = a.body < b.body;
+        const std::uint32_t lower = aFirst ? a.body : b.body;
+        found[m] = (std::uint64_t(lower) << 32) | (aFirst ? q : p);
+        const std::size_t kept = std::size_t(s * s > ex * ex + ey * ey);
+        start[lower] += std::uint32_t(kept);
+        m += kept;
+    };
+    // Cell by occupied cell, in cell order; its row follows the cells, with no division.
+    const std::uint32_t columns = grid_.columns, rows = grid_.rows;
+    std::uint32_t row = 0, rowStart = 0;
+    for (std::uint32_t p = 0; p < smallInGrid_;) {
+        const std::uint32_t c = byCell_[p].cell;
+        while (c >= rowStart + columns) {
+            ++row;
+            rowStart += columns;
+        }
+        const std::uint32_t column = c - rowStart;
+        // Half the neighbourhood: the later records of its own cell and those of the cell to
+        // its right, then the three cells of the row above; every pair of neighbouring cells
+        // meets once.
+        const std::uint32_t left = column > 0 ? column - 1 : 0;
+        const std::uint32_t right = std::min(column + 1, columns - 1);
+        const std::uint32_t sameEnd = cellEnd_[rowStart + right + 1];
+        const std::uint32_t above = rowStart + columns;
+        const std::uint32_t aboveFirst = row + 1 < rows ? cellEnd_[above + left] : 0;
+        const std::uint32_t aboveLast = row + 1 < rows ? cellEnd_[above + right + 1] : 0;
+        for (const std::uint32_t cellLast = cellEnd_[c + 1]; p < cellLast; ++p) {
+            // Room for every candidate, and the one extra write: else the lists do not fit.
+            if (half - m <= (sameEnd - p) + (aboveLast - aboveFirst)) return false;
+            const Entry& a = byCell_[p];
+            for (std::uint32_t q = p + 1; q < sameEnd; ++q) pair(a, p, q);
+            for (std::uint32_t q = aboveFirst; q < aboveLast; ++q) pair(a, p, q);
+        }
+    }
+    // A big body searches the cells in every substep for its later partners: it is a
+    // candidate of the earlier small bodies it reaches.
+    for (std::uint32_t p = smallInGrid_; p < inGrid_; ++p) {
+        const Entry& a = byCell_[p];
+        const std::size_t k = collectTouching<false, true>(a.body, a.x, a.y, a.radius, placeOf_[a.body], slack, scratch);
+        for (std::size_t t = 0; t < k; ++t) {
+            const std::uint32_t other = std::uint32_t(scratch[t] >> 32);
+            if (other > a.body || std::uint32_t(scratch[t]) >= smallInGrid_) continue;
+            if (m == half) return false;
+            found[m++] = (std::uint64_t(other) << 32) | p;
+            ++start[other];
+        }
+    }
+    // By lower body, a counting sort; start[b] then ends body b's run.
+    std::uint32_t running = 0;
+    for (std::uint32_t b = 0; b < n; ++b) {
+        const std::uint32_t count = start[b];
+        start[b] = running;
+        running += count;
+    }
+    std::uint64_t* grouped = listKeys_.data() + half;
+    for (std::size_t t = 0; t < m; ++t) {
+        const std::uint32_t q = std::uint32_t(found[t]);
+        grouped[start[found[t] >> 32]++] = (std::uint64_t(byCell_[q].body) << 32) | q;
+    }
+    // Body by body: its record, then its later candidates by index, or a mark for a body out of
+    // the grid or one that searches.
+    std::uint32_t* out = orderedLists_.data();
+    for (std::uint32_t i = 0, first = 0; i < n; first = start[i++]) {
+        if (cellOf_[i] == noCell) {
+            *out++ = noCell;
+            *out++ = 0;
+            continue;
+        }
+        const std::uint32_t p = anchorOf_[i].record;
+        *out++ = p;
+        if (p >= smallInGrid_) {
+            *out++ = noList;
+            continue;
+        }
+        std::uint64_t* keys = grouped + first;
+        const std::uint32_t count = start[i] - first;
+        if (count > 1) sortKeys(keys, keys + count, scratch, n);
+        *out++ = count;
+        for (std::uint32_t t = 0; t < count; ++t) *out++ = std::uint32_t(keys[t]);
+    }
     return true;
 }
 
