@@ -23,6 +23,7 @@
 // build that keeps no lists (bodies in flight) gathers, on the calling thread, over the pairs
 // it finds once from the lower of two neighbouring cells (contact_pairs.cpp).
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -165,6 +166,14 @@ private:
     void stageCounted(int part);
     template <typename F>
     void eachOfPart(int part, F f) const;
+    // pair(a, p, q, counts) for each small record p in cell order, a = byCell_[p], against half
+    // its neighbourhood: the later records of its own cell and those of the cell to its right,
+    // then the three cells of the row above, so that every pair of neighbouring cells meets
+    // once. A pair whose q lies past a run's end (up to two a run, inside byCell_) has `counts`
+    // false. Before each p, room(most) says whether `most` more pairs fit; false, with the walk
+    // stopped, if not.
+    template <typename Room, typename Pair>
+    bool eachNeighbourPair(Room room, Pair pair) const;
     template <typename F>
     void eachStaged(int band, F f) const;
     ContactState stateAt(std::uint32_t p) const {
@@ -306,6 +315,42 @@ inline void ContactGrid::eachOfPart(int part, F f) const {
     const PartRanges& r = partRanges_[std::size_t(part)];
     for (std::size_t i = r.first[0]; i < r.last[0]; ++i) f(i);
     for (std::size_t i = r.first[1]; i < r.last[1]; ++i) f(i);
+}
+
+template <typename Room, typename Pair>
+inline bool ContactGrid::eachNeighbourPair(Room room, Pair pair) const {
+    // Both halves are runs of records, found by their cells' ends alone, which no record waits
+    // on another for. Most runs hold none or one record, so the first two of a run are tested
+    // whatever its length, kept only when they lie in it: no branch to mispredict.
+    const std::uint32_t columns = grid_.columns, rows = grid_.rows;
+    const std::uint32_t* cellStart = cellEnd_.data();
+    const auto twoOf = [&](const Entry& a, std::uint32_t p, std::uint32_t first, std::uint32_t last) {
+        pair(a, p, first, first < last);
+        pair(a, p, first + 1, first + 1 < last);
+        for (std::uint32_t q = first + 2; q < last; ++q) pair(a, p, q, true);
+    };
+    // Its row follows the cells, with no division.
+    std::uint32_t row = 0, rowStart = 0;
+    for (std::uint32_t p = 0; p < smallInGrid_; ++p) {
+        const Entry& a = byCell_[p];
+        const std::uint32_t c = a.cell;
+        while (c >= rowStart + columns) {
+            ++row;
+            rowStart += columns;
+        }
+        const std::uint32_t column = c - rowStart;
+        const std::uint32_t notLeft = column > 0, notRight = column + 1 < columns;
+        const std::uint32_t sameEnd = cellStart[c + notRight + 1];
+        const bool aboveRow = row + 1 < rows;
+        const std::uint32_t above = aboveRow ? c + columns : c;
+        const std::uint32_t aboveFirst = aboveRow ? cellStart[above - notLeft] : 0;
+        const std::uint32_t aboveLast = aboveRow ? cellStart[above + notRight + 1] : 0;
+        // Every candidate, and the four tested beyond short runs.
+        if (!room(std::size_t(sameEnd - p) + (aboveLast - aboveFirst) + 4)) return false;
+        twoOf(a, p, p + 1, sameEnd);
+        twoOf(a, p, aboveFirst, aboveLast);
+    }
+    return true;
 }
 
 }  // namespace pelvanto

@@ -102,8 +102,9 @@ bool ContactGrid::makeOrderedLists(std::uint64_t* scratch) {
     std::size_t m = 0;
     const double slack = grid_.margin;
     // Records p and q kept if they are candidates, by the test of testCandidate, the same
-    // either way round. Written always, kept only when it counts: no branch to mispredict.
-    const auto pair = [&](const Entry& a, std::uint32_t p, std::uint32_t q) {
+    // either way round. Written always, kept only when it counts (and `counts`): no branch to
+    // mispredict.
+    const auto pair = [&](const Entry& a, std::uint32_t p, std::uint32_t q, bool counts) {
         const Entry& b = byCell_[q];
         const double s = std::fabs(a.radius + b.radius) + slack;
         const double ex = b.x - a.x;
@@ -111,37 +112,12 @@ bool ContactGrid::makeOrderedLists(std::uint64_t* scratch) {
         const bool aFirst = a.body < b.body;
         const std::uint32_t lower = aFirst ? a.body : b.body;
         found[m] = (std::uint64_t(lower) << 32) | (aFirst ? q : p);
-        const std::size_t kept = std::size_t(s * s > ex * ex + ey * ey);
+        const std::size_t kept = std::size_t(counts & (s * s > ex * ex + ey * ey));
         start[lower] += std::uint32_t(kept);
         m += kept;
     };
-    // Cell by occupied cell, in cell order; its row follows the cells, with no division.
-    const std::uint32_t columns = grid_.columns, rows = grid_.rows;
-    std::uint32_t row = 0, rowStart = 0;
-    for (std::uint32_t p = 0; p < smallInGrid_;) {
-        const std::uint32_t c = byCell_[p].cell;
-        while (c >= rowStart + columns) {
-            ++row;
-            rowStart += columns;
-        }
-        const std::uint32_t column = c - rowStart;
-        // Half the neighbourhood: the later records of its own cell and those of the cell to
-        // its right, then the three cells of the row above; every pair of neighbouring cells
-        // meets once.
-        const std::uint32_t left = column > 0 ? column - 1 : 0;
-        const std::uint32_t right = std::min(column + 1, columns - 1);
-        const std::uint32_t sameEnd = cellEnd_[rowStart + right + 1];
-        const std::uint32_t above = rowStart + columns;
-        const std::uint32_t aboveFirst = row + 1 < rows ? cellEnd_[above + left] : 0;
-        const std::uint32_t aboveLast = row + 1 < rows ? cellEnd_[above + right + 1] : 0;
-        for (const std::uint32_t cellLast = cellEnd_[c + 1]; p < cellLast; ++p) {
-            // Room for every candidate, and the one extra write: else the lists do not fit.
-            if (half - m <= (sameEnd - p) + (aboveLast - aboveFirst)) return false;
-            const Entry& a = byCell_[p];
-            for (std::uint32_t q = p + 1; q < sameEnd; ++q) pair(a, p, q);
-            for (std::uint32_t q = aboveFirst; q < aboveLast; ++q) pair(a, p, q);
-        }
-    }
+    // Room for every candidate a record may write: else the lists do not fit.
+    if (!eachNeighbourPair([&](std::size_t most) { return half - m > most; }, pair)) return false;
     // A big body searches the cells in every substep for its later partners: it is a
     // candidate of the earlier small bodies it reaches.
     for (std::uint32_t p = smallInGrid_; p < inGrid_; ++p) {

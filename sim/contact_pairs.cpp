@@ -23,7 +23,7 @@ bool ContactGrid::collectPairs(const ContactLaw& law, std::uint64_t* scratch) {
     std::size_t m = 0;
     // Records p and q kept if they touch, by the law's own test, the same either way round.
     // Written always, kept only when it counts (and `counts`): no branch to mispredict.
-    const auto pair = [&](const Entry& a, std::uint32_t p, std::uint32_t q, bool counts = true) {
+    const auto pair = [&](const Entry& a, std::uint32_t p, std::uint32_t q, bool counts) {
         const Entry& b = byCell_[q];
         const double s = a.radius + b.radius;
         const double ex = b.x - a.x;
@@ -60,41 +60,13 @@ bool ContactGrid::collectPairs(const ContactLaw& law, std::uint64_t* scratch) {
             evaluated += batch.count;
         }
     };
-    // Record by record in cell order, against half its neighbourhood: the later records of its
-    // own cell and those of the cell to its right, then the three cells of the row above; every
-    // pair of neighbouring cells meets once. Both are runs of records, found by their cells'
-    // ends alone, which no record waits on another for. Most runs hold none or one record, so
-    // the first two of a run are tested whatever its length, kept only when they lie in it: no
-    // branch to mispredict.
-    const std::uint32_t columns = grid_.columns, rows = grid_.rows;
-    const std::uint32_t* cellStart = cellEnd_.data();
-    const auto twoOf = [&](const Entry& a, std::uint32_t p, std::uint32_t first, std::uint32_t last) {
-        pair(a, p, first, first < last);
-        pair(a, p, first + 1, first + 1 < last);
-        for (std::uint32_t q = first + 2; q < last; ++q) pair(a, p, q);
-    };
-    std::uint32_t row = 0, rowStart = 0;
-    for (std::uint32_t p = 0; p < smallInGrid_; ++p) {
-        const Entry& a = byCell_[p];
-        const std::uint32_t c = a.cell;
-        while (c >= rowStart + columns) {
-            ++row;
-            rowStart += columns;
-        }
-        const std::uint32_t column = c - rowStart;
-        const std::uint32_t notLeft = column > 0, notRight = column + 1 < columns;
-        const std::uint32_t sameEnd = cellStart[c + notRight + 1];
-        const bool aboveRow = row + 1 < rows;
-        const std::uint32_t above = aboveRow ? c + columns : c;
-        const std::uint32_t aboveFirst = aboveRow ? cellStart[above - notLeft] : 0;
-        const std::uint32_t aboveLast = aboveRow ? cellStart[above + notRight + 1] : 0;
-        // Room for every candidate, and the four tested beyond short runs: else the pairs do
-        // not fit.
-        if (capacity - m <= (sameEnd - p) + (aboveLast - aboveFirst) + 4) return false;
-        twoOf(a, p, p + 1, sameEnd);
-        twoOf(a, p, aboveFirst, aboveLast);
+    // Before each record, the laws of the whole batches found so far; then room for every
+    // candidate it may write: else the pairs do not fit.
+    const auto room = [&](std::size_t most) {
         evaluate(false);
-    }
+        return capacity - m > most;
+    };
+    if (!eachNeighbourPair(room, pair)) return false;
     // A big body meets the small ones it reaches and the big ones after it.
     for (std::uint32_t p = smallInGrid_; p < inGrid_; ++p) {
         const Entry& a = byCell_[p];
