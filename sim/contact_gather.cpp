@@ -278,26 +278,13 @@ void ContactGrid::gatherInOrder(const Box& box, std::uint64_t* scratch) {
     thread_local PairBatch batch;
     GatherRun<true> pending(*this, box, batch);
     const std::uint32_t n = std::uint32_t(placeOf_.size());
-    // The body and its later candidates in one stream; a second cursor runs ahead of it and
-    // asks early for the records that a body a few on will read.
+    // Each body and its later candidates, one after the other in one stream. The records it
+    // names lie within a few rows of cells of each other; asking early for them gave nothing.
     const std::uint32_t* next = orderedLists_.data();
-    const std::uint32_t* ahead = next;
-    const auto skip = [](const std::uint32_t* at) { return at + 2 + (at[1] == noList ? 0 : at[1]); };
-    std::uint32_t aheadBody = 0;
-    for (; aheadBody < prefetchAhead && aheadBody < n; ++aheadBody) ahead = skip(ahead);
     for (std::uint32_t i = 0; i < n; ++i) {
-        if (aheadBody < n) {
-            const std::uint32_t q = ahead[0];
-            if (q != noCell) {
-                __builtin_prefetch(&byCell_[q]);
-                __builtin_prefetch(&byCellMotion_[q]);
-            }
-            ahead = skip(ahead);
-            ++aheadBody;
-        }
         const std::uint32_t p = next[0], count = next[1];
         const std::uint32_t* later = next + 2;
-        next = skip(next);
+        next = later + (count == noList ? 0 : count);
         // A body out of the grid meets only its walls, in applySum.
         if (p == noCell) continue;
         const ContactState own = stateAt(p);
