@@ -108,21 +108,21 @@ bool contactAllPairsAndMove(World& world, const Box& box) {
     return false;
 }
 
-// One thread: every phase once, over the whole world, on the calling thread. True when the
+// One thread: every phase once, part by part, on the calling thread. True when the
 // bodies were prepared for a next substep, which must then run.
 bool runSubstepSerial(World& world, StepWorkspace& ws, const Box& box, SubstepTurn turn) {
     // Every force but the contacts, each body then copied into the grid, unless already done.
-    if (!turn.prepared) prepareBodies(world, ws, 0);
+    if (!turn.prepared) forEachPart(ws, [&](int, int part) { prepareBodies(world, ws, part); });
     // The lists kept or the cells chosen; else every pair.
     if (!placeBodies(world, ws, ws.grid, box)) return contactAllPairsAndMove(world, box);
     // The bodies into their cells.
-    ws.grid.sortPart(0);
+    forEachPart(ws, [&](int, int band) { ws.grid.sortPart(band); });
     // Walls and body pairs, each body's sum in the all-pairs order.
     ws.grid.gather(box, ws.scratch[0].data());
     // Whether a next substep runs, before anything moves.
     const bool next = beginNextSubstep(world, ws, turn);
     // Each body with its contact sum, then its motion; then prepared for the next substep.
-    moveBodies(world, ws, box, 0, next);
+    forEachPart(ws, [&](int, int part) { moveBodies(world, ws, box, part, next); });
     return next;
 }
 

@@ -43,6 +43,8 @@ StepWorkspace& stepWorkspace(World& world) {
         const std::size_t perThread = world.bodies.size() / (std::size_t(threads) * bodiesPerPart);
         ws.parts = threads * int(std::clamp<std::size_t>(perThread, 2, StepPool::chunksPerThread));
         ws.gatherShares = threads * int(StepPool::chunksPerThread);
+    } else {
+        ws.parts = int(std::max<std::size_t>(1, world.bodies.size() / bodiesPerSerialPart));
     }
     ws.useGrid = world.bodies.size() >= gridMinBodies;
     ws.grid.reserveFor(world.bodies.size(), ws.parts);

@@ -4,13 +4,14 @@
 // buffers. The workspace is made on the first step of a World, sized for its bodies, and then
 // reused, so a step allocates nothing.
 //
-// On one thread a World's step runs each phase in one part on the calling thread. On more it
-// runs in parts, a few for each of its threads, which the threads claim as they come free:
-// part p takes the p-th share of the chains and of the balls, and, in the grid's sort, the
-// p-th band of rows; the gather goes in many more shares of the grid's records. Chain forces
-// stay within one chain (the bending reaction included) and each body gathers its own
-// contacts, so no two parts ever write the same accumulator and every sum is formed in the
-// same order as on one thread.
+// On one thread a World's step runs each phase on the calling thread, a big World's part by
+// part, so that a part stays in the core's cache from its motion to its copy into the grid.
+// On more it runs in parts, a few for each of its threads, which the threads claim as they
+// come free: part p takes the p-th share of the chains and of the balls, and, in the grid's
+// sort, the p-th band of rows; the gather goes in many more shares of the grid's records.
+// Chain forces stay within one chain (the bending reaction included) and each body gathers
+// its own contacts, so no two parts ever write the same accumulator and every sum is formed
+// in the same order as on one thread.
 
 #include <cstddef>
 #include <cstdint>
@@ -32,6 +33,10 @@ constexpr std::size_t bodiesPerThread = 100;
 // against 2 take 50,000 balls on 15 threads from about 23 to 19 ms and 8 are slower again,
 // while 50 chains of 20 nodes are about 10 % slower with 4).
 constexpr std::size_t bodiesPerPart = 150;
+// On one thread, parts of at least this many bodies, whose records and grid copies fit in a
+// core's 1 MiB cache (measured in bench/: 50,000 balls in flight 5 to 16 % faster, 10,000 in
+// flight and settled the same within 2 %; a simulated 1 MiB cache misses over a third less).
+constexpr std::size_t bodiesPerSerialPart = 2048;
 
 struct StepWorkspace {
     // What it was made for; a World that asks for another thread count gets a new one.

@@ -233,6 +233,34 @@ TEST_F(ParallelStep, ATickCutShortHoldsTheStateOfItsWholeSubsteps) {
     }
 }
 
+// One thread steps a big world in parts, sorted band by band and gathered whole: the bits of
+// the pool's parts, over whole ticks and a tick cut short.
+TEST_F(ParallelStep, OneThreadInPartsGivesTheBitsOfThePool) {
+    constants._W = 4000;
+    constants._H = 3000;
+    constants._cnt_pel = 10;
+    constants._cnt_nodes = 20;
+    constants._cnt_balls = 2 * int(bodiesPerSerialPart) + 500;
+    constants._RB = 6;
+    std::uint64_t hashes[2];
+    for (int threads : {1, 2}) {
+        auto w = build(5);
+        // The balls on a lattice, each pressed a pixel into its neighbours: not the burst out of
+        // the start square, but contacts in every band.
+        for (std::size_t i = 0; i < w->balls.size(); ++i)
+            w->balls[i].pos = {200.0 + 11 * double(i % 110), 400.0 + 11 * double(i / 110), 0};
+        w->setStepThreads(threads);
+        w->step();
+        runSubsteps(*w, 7);
+        w->step();
+        if (threads == 1) {
+            EXPECT_GT(w->workspace->parts, 1);
+        }
+        hashes[threads - 1] = stateHash(*w);
+    }
+    EXPECT_EQ(hashes[0], hashes[1]);
+}
+
 TEST(StepThreads, AutomaticCountFollowsTheWorldAndTheCoresItMayUse) {
     const int cores = availableCores();
     ASSERT_GE(cores, 1);
