@@ -211,6 +211,10 @@ private:
     // `maxRadius`; none without `lists`.
     static void chooseListMargin(double small, double maxRadius, bool lists, Geometry& g);
     void takeNextCells();
+    // The next listSkips_ builds make no lists, four times as many as the last time.
+    void skipLists();
+    // After lists that did not fit: none now, nor for the next builds.
+    void dropLists();
     // Every touching pair of the build whose law adds something, each once, its law in
     // contacts_; then runs of keys (partner << 32 | pair) by record in listKeys_ from
     // pairKeys(), run p ending at pairEnd_[p], in no order. False when the pairs do not fit.
@@ -296,9 +300,9 @@ private:
     bool listsReady_ = false;  // the last build made lists
     bool reusing_ = false;     // this substep gathers over them
     std::uint64_t reused_ = 0, built_ = 0;
-    // Lists that no substep could reuse (bodies in flight) cost a build more than they save:
-    // the cells of the next `listSkips_` builds leave the margin out and make none, four times
-    // as many each time up to a limit.
+    // Lists that no substep could reuse (bodies in flight), or that did not fit, cost a build
+    // more than they save: the cells of the next `listSkips_` builds leave the margin out and
+    // make none, four times as many each time up to a limit.
     std::uint32_t reusesOfLists_ = 0, listSkips_ = 0, listBackoff_ = 0;
 };
 

@@ -302,7 +302,7 @@ void ContactGrid::gatherInOrder(const Box& box, std::uint64_t* scratch) {
 
 void ContactGrid::gather(const Box& box, std::uint64_t* scratch) {
     // A build that makes lists makes them in body order; lists that do not fit are not made.
-    if (!reusing_ && listsReady_ && !makeOrderedLists(scratch)) listsReady_ = false;
+    if (!reusing_ && listsReady_ && !makeOrderedLists(scratch)) dropLists();
     if (listsReady_)
         gatherInOrder(box, scratch);
     else if (!gatherFoundPairs(box, scratch))

@@ -77,18 +77,28 @@ bool ContactGrid::keepLists() {
     for (const std::uint8_t moved : partMoved_)
         if (moved) {
             reusing_ = listsReady_ = false;
-            if (reusesOfLists_ == 0) {
-                listBackoff_ = std::min(std::max(4 * listBackoff_, 1u), listMaxBackoff);
-                listSkips_ = listBackoff_;
-            } else {
+            if (reusesOfLists_ == 0)
+                skipLists();
+            else
                 listBackoff_ = 0;
-            }
             takeNextCells();
             return false;
         }
     ++reused_;
     ++reusesOfLists_;
     return true;
+}
+
+void ContactGrid::skipLists() {
+    listBackoff_ = std::min(std::max(4 * listBackoff_, 1u), listMaxBackoff);
+    listSkips_ = listBackoff_;
+}
+
+void ContactGrid::dropLists() {
+    listsReady_ = false;
+    skipLists();
+    // The cells already chosen for the next build keep their width, which stays exact.
+    next_.margin = next_.hold = 0;
 }
 
 bool ContactGrid::makeOrderedLists(std::uint64_t* scratch) {
