@@ -77,7 +77,7 @@ void ContactGrid::reserveFor(std::size_t n, int parts) {
     // Two beyond the last: the pair search reads a record or two past a run's end.
     byCell_.resize(n + 2);
     byCellMotion_.resize(n);
-    motionOf_.resize(n);
+    stagedMotion_.resize(n);
     forceOf_.resize(n);
     cellEnd_.assign(cellsPerBody * n + extraCells + 1, 0);
     partBounds_.assign(p, Bounds());
@@ -132,7 +132,6 @@ void ContactGrid::copyPart(const std::vector<Body*>& bodies, int part, PartRange
     eachOfPart(part, [&](std::size_t i) {
         const Body& body = *bodies[i];
         const double x = body.pos.x, y = body.pos.y, r = body.radius;
-        motionOf_[i] = {body.pos.z, body.vel.x, body.vel.y};
         forceOf_[i] = body.force;
         // A body with a coordinate that is not finite, or a NaN radius, touches nothing.
         if (!(std::isfinite(x) && std::isfinite(y) && !std::isnan(r))) {
@@ -193,12 +192,17 @@ void ContactGrid::stageCounted(int part) {
         if (cellOf_[i] == noCell) return;
         // Field by field: a whole-record copy is assembled on the stack and stalls the store.
         const Body& body = *bodies[i];
-        Entry& e = staged_[end[groupOf_[i]]++];
+        const std::uint32_t s = end[groupOf_[i]]++;
+        Entry& e = staged_[s];
         e.x = body.pos.x;
         e.y = body.pos.y;
         e.radius = body.radius;
         e.body = std::uint32_t(i);
         e.cell = cellOf_[i];
+        Motion& m = stagedMotion_[s];
+        m.z = body.pos.z;
+        m.velX = body.vel.x;
+        m.velY = body.vel.y;
     });
 }
 
@@ -281,7 +285,7 @@ bool ContactGrid::placeParts(const Box& box) {
     for (std::size_t part = 0; part < parts; ++part) {
         const std::size_t k = part * bandStride_ + parts;
         for (std::uint32_t s = groupEnd_[k] - bandCount_[k]; s < groupEnd_[k]; ++s) {
-            byCellMotion_[start] = motionOf_[staged_[s].body];
+            byCellMotion_[start] = stagedMotion_[s];
             anchorOf_[staged_[s].body].record = start;
             byCell_[start++] = staged_[s];
         }
@@ -299,7 +303,7 @@ inline void ContactGrid::eachStaged(int band, F f) const {
         const std::size_t k = part * bandStride_ + std::size_t(band);
         // A group ends where it was filled to and began its count before.
         const std::uint32_t last = groupEnd_[k], first = last - bandCount_[k];
-        for (std::uint32_t s = first; s < last; ++s) f(staged_[s]);
+        for (std::uint32_t s = first; s < last; ++s) f(s);
     }
 }
 
@@ -313,19 +317,20 @@ void ContactGrid::sortPart(int band) {
     std::uint32_t* ends = cellEnd_.data() + 1;
     const bool lists = grid_.margin > 0;
     std::fill(ends + lo, ends + hi, 0u);
-    eachStaged(band, [&](const Entry& e) { ++ends[e.cell]; });
+    eachStaged(band, [&](std::uint32_t s) { ++ends[staged_[s].cell]; });
     std::uint32_t running = bandStart_[std::size_t(band)];
     for (std::uint32_t c = lo; c < hi; ++c) {
         const std::uint32_t count = ends[c];
         ends[c] = running;
         running += count;
     }
-    // Each cell's start becomes its end as it fills. A group's bodies come in ascending index,
-    // so their motions are read in that order.
-    eachStaged(band, [&](const Entry& e) {
+    // Each cell's start becomes its end as it fills; the motions are read beside the records,
+    // in one stream.
+    eachStaged(band, [&](std::uint32_t s) {
+        const Entry& e = staged_[s];
         const std::uint32_t p = ends[e.cell]++;
         byCell_[p] = e;
-        byCellMotion_[p] = motionOf_[e.body];
+        byCellMotion_[p] = stagedMotion_[s];
         if (lists) anchorOf_[e.body].record = p;
     });
 }

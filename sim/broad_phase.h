@@ -174,6 +174,7 @@ private:
     // stopped, if not.
     template <typename Room, typename Pair>
     bool eachNeighbourPair(Room room, Pair pair) const;
+    // f(s) for each place s in staged_ of the band's records, part by part.
     template <typename F>
     void eachStaged(int band, F f) const;
     ContactState stateAt(std::uint32_t p) const {
@@ -247,6 +248,7 @@ private:
     // groupEnd_[part * bandStride_ + band] and holds bandCount_ of that index. Each part's row
     // lies on cache lines of its own.
     std::vector<Entry> staged_;
+    std::vector<Motion> stagedMotion_;  // beside each staged record, its body's motion
     std::vector<std::uint32_t> bandCount_, groupEnd_;
     std::size_t bandStride_ = 16;
     // The records in cell order, row by row: cell c holds byCell_[cellEnd_[c], cellEnd_[c + 1]);
@@ -255,10 +257,8 @@ private:
     std::vector<Entry> byCell_;
     std::vector<Motion> byCellMotion_;  // beside each record, its body's motion
     std::vector<std::uint32_t> cellEnd_, bandStart_;
-    // Each body's motion and force, copied with the body (the motion then goes along with its
-    // record into the cells); the force then takes the finished sum, which only the body's own
-    // gather writes.
-    std::vector<Motion> motionOf_;
+    // Each body's force, copied with the body; it then takes the finished sum, which only the
+    // body's own gather writes.
     std::vector<Vector3> forceOf_;
     // Band b holds rows [bandFirstRow_[b], bandFirstRow_[b + 1]); chosen from where the bodies
     // lay at the last build, so that each band holds about as many bodies.
