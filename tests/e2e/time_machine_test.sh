@@ -42,8 +42,14 @@ newest_picture() {
 cut_at() {
   awk -v t="$1" '$1 == "at" && $2 > t { next } $1 == "end" { next } { print } END { print "end " t }' run.replay
 }
-# Pixels that differ between two pictures, colours only.
-differ() { compare -metric AE "$1" "$2" null: 2>&1 || true; }
+# Pixels that differ between two pictures, colours only, but for their bottom rows: Mesa's
+# window and pbuffer surfaces now and then cover a pixel of a disk that crosses that edge
+# differently (the F6 state, compared bit for bit, shows the moment is the same).
+differ() {
+  convert "$1" -gravity South -chop 0x1 +repage differ-a.png
+  convert "$2" -gravity South -chop 0x1 +repage differ-b.png
+  compare -metric AE differ-a.png differ-b.png null: 2>&1 || true
+}
 
 start_program --seed 7 --record run.replay --final-state final.txt
 wait_for_window
