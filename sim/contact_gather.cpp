@@ -231,23 +231,22 @@ void ContactGrid::gatherShare(const Box& box, int share, int shares, std::uint64
     const std::uint32_t last = std::uint32_t(std::size_t(smallInGrid_) * std::size_t(share + 1) / n);
     // The touching bodies of a record searched in the cells: all a build needs, and with the
     // positions of now as much as a reused substep needs of a record with no list.
-    const auto search = [&](std::uint32_t p, bool candidates) {
+    const auto search = [&](std::uint32_t p, Place place, bool candidates) {
         const Entry& self = byCell_[p];
-        return candidates ? collectTouching<false, true>(self.body, self.x, self.y, self.radius,
-                                                         placeOf_[self.body], grid_.margin, scratch)
-                          : collectTouching<false>(self.body, self.x, self.y, self.radius, placeOf_[self.body], 0,
-                                                   scratch);
+        return candidates ? collectTouching<false, true>(self.body, self.x, self.y, self.radius, place, grid_.margin,
+                                                         scratch)
+                          : collectTouching<false>(self.body, self.x, self.y, self.radius, place, 0, scratch);
     };
     // A build keeps each record's candidates while its share's run has room.
     const bool keep = listsReady_ && !reusing_;
     std::size_t run = std::size_t(first) * listKeysPerBody;
     const std::size_t runEnd = std::size_t(last) * listKeysPerBody;
-    const auto gather = [&](std::uint32_t p) {
+    const auto gather = [&](std::uint32_t p, Place place) {
         if (reusing_ && listCount_[p] != noList) {
             gatherOne(pending, p, listKeys_.data() + listStart_[p], listCount_[p]);
             return;
         }
-        const std::size_t m = search(p, keep);
+        const std::size_t m = search(p, place, keep);
         gatherOne(pending, p, scratch, m);
         if (!keep) return;
         if (runEnd - run < m) {
@@ -259,18 +258,23 @@ void ContactGrid::gatherShare(const Box& box, int share, int shares, std::uint64
         listCount_[p] = std::uint32_t(m);
         run += m;
     };
+    // A small record's place follows from its cell, the rows in cell order: nothing read by
+    // body index that another core has just written.
+    const std::uint32_t columns = grid_.columns;
+    std::uint32_t row = first < last ? byCell_[first].cell / columns : 0, rowStart = row * columns;
     for (std::uint32_t p = first; p < last; ++p) {
         // What a body a few records on reads by its index, often last written by another core.
-        if (p + prefetchAhead < last) {
-            const std::uint32_t ahead = byCell_[p + prefetchAhead].body;
-            __builtin_prefetch(&placeOf_[ahead]);
-            __builtin_prefetch(&forceOf_[ahead]);
+        if (p + prefetchAhead < last) __builtin_prefetch(&forceOf_[byCell_[p + prefetchAhead].body]);
+        const std::uint32_t c = byCell_[p].cell;
+        while (c >= rowStart + columns) {
+            ++row;
+            rowStart += columns;
         }
-        gather(p);
+        gather(p, {c - rowStart, row});
     }
     // The big bodies shared out among the parts, each searching the cells every substep.
     for (std::uint32_t p = smallInGrid_ + std::uint32_t(share); p < inGrid_; p += std::uint32_t(shares))
-        gatherOne(pending, p, scratch, search(p, false));
+        gatherOne(pending, p, scratch, search(p, placeOf_[byCell_[p].body], false));
     pending.add();
 }
 
