@@ -20,8 +20,9 @@
 // cells and the lists, copy each body's state into its old record in place (copyPart) and
 // gather over the lists alone; the first body to move too far makes the substep a build again.
 // A candidate that does not touch adds nothing, so the sums keep their bits either way. A
-// build that keeps no lists (bodies in flight) gathers, on the calling thread, over the pairs
-// it finds once from the lower of two neighbouring cells (contact_pairs.cpp).
+// build that keeps no lists (bodies in flight) gathers over the pairs it finds once from the
+// lower of two neighbouring cells (contact_pairs.cpp): all of them on one thread, or each
+// share those that meet its records, a pair between two shares found by both.
 
 #include <algorithm>
 #include <cstddef>
@@ -74,7 +75,8 @@ public:
     // Everything the contact pass adds to each body of share `share` of `shares` of the
     // records, in the order the all-pairs pass adds it: the pairs with earlier bodies, its
     // walls, the pairs with later bodies. Reads the grid's records only. `scratch` holds
-    // gatherScratchSize keys.
+    // gatherScratchSize keys. In flight, with no big bodies, over the pairs that meet the
+    // share, found once each; else each record searches its cells, or gathers over its list.
     void gatherShare(const Box& box, int share, int shares, std::uint64_t* scratch);
     // The whole gather on the calling thread: over the lists, made by a build in body order, the
     // all-pairs pass itself, each pair's law evaluated once and added to both bodies, body by
@@ -109,7 +111,7 @@ private:
     static constexpr std::size_t listKeysPerBody = 16;
     // How many records ahead a gather asks for the lines it reads by body index.
     static constexpr std::uint32_t prefetchAhead = 8;
-    // After pairs that did not fit, this many builds search as gatherShare does.
+    // After pairs that did not fit, this many builds on one thread search the cells instead.
     static constexpr std::uint32_t pairSkipsAfterOverflow = 64;
 
     // What the overlap test reads of a body, two to a cache line.
@@ -166,14 +168,17 @@ private:
     void stageCounted(int part);
     template <typename F>
     void eachOfPart(int part, F f) const;
-    // pair(a, p, q, counts) for each small record p in cell order, a = byCell_[p], against half
-    // its neighbourhood: the later records of its own cell and those of the cell to its right,
+    // pair(a, p, q, counts) for each small record p of [from, to) in cell order, a = byCell_[p],
+    // against half its neighbourhood: the later records of its own cell and those of the cell to its right,
     // then the three cells of the row above, so that every pair of neighbouring cells meets
     // once. A pair whose q lies past a run's end (up to two a run, inside byCell_) has `counts`
     // false. Before each p, room(most) says whether `most` more pairs fit; false, with the walk
     // stopped, if not.
     template <typename Room, typename Pair>
-    bool eachNeighbourPair(Room room, Pair pair) const;
+    bool eachNeighbourPair(std::uint32_t from, std::uint32_t to, Room room, Pair pair) const;
+    // The first record that meets one of [first, ...) as its p: the walk of a share starts
+    // there, a row of cells below its first record.
+    std::uint32_t firstPairingRecord(std::uint32_t first) const;
     // f(s) for each place s in staged_ of the band's records, part by part.
     template <typename F>
     void eachStaged(int band, F f) const;
@@ -216,10 +221,20 @@ private:
     void skipLists();
     // After lists that did not fit: none now, nor for the next builds.
     void dropLists();
-    // Every touching pair of the build whose law adds something, each once, its law in
-    // contacts_; then runs of keys (partner << 32 | pair) by record in listKeys_ from
-    // pairKeys(), run p ending at pairEnd_[p], in no order. False when the pairs do not fit.
-    bool collectPairs(const ContactLaw& law, std::uint64_t* scratch);
+    // A gather over the pairs found once: the records whose sums it forms, [first, last), and
+    // its room for pairs, from pairsFirst in contacts_ and in listKeys_ (found pairs), then
+    // twice as much in pairKeys() (their keys): the whole on one thread, or a share's room in
+    // proportion to its records, apart from every other share's.
+    struct PairRange {
+        std::uint32_t first, last;
+        std::size_t pairsFirst, capacity;
+    };
+    PairRange pairRangeOf(int share, int shares) const;
+    // Every touching pair of the range whose law adds something, each once, its law in its
+    // room of contacts_; then runs of keys (partner << 32 | pair) by record of the range in its
+    // room of pairKeys(), run p ending at pairEnd_[p], in no order. A pair a share shares with
+    // the one below is found by both. False when the pairs do not fit.
+    bool collectPairs(const ContactLaw& law, const PairRange& range, std::uint64_t* scratch);
     std::uint64_t* pairKeys() { return listKeys_.data() + contacts_.size(); }
     // Gathers that share one batch of pairs (contact_gather.cpp).
     template <bool bothBodies>
@@ -231,11 +246,13 @@ private:
     // cells, then put in orderedLists_. False when they do not fit.
     bool makeOrderedLists(std::uint64_t* scratch);
     void gatherInOrder(const Box& box, std::uint64_t* scratch);
-    // In place of gatherShare for a build that makes no lists (bodies in flight): each touching
-    // pair found once, from the lower of its cells, its law evaluated once, then each record's
-    // sum from them, the records that touch nothing and no wall skipped. False, with nothing
-    // done, for a build that makes lists or whose pairs do not fit (the start square).
-    bool gatherFoundPairs(const Box& box, std::uint64_t* scratch);
+    // For a build that makes no lists (bodies in flight): each touching pair of the range
+    // found once, from the lower of its cells, its law evaluated once, then each record's sum
+    // from them, the records that touch nothing and no wall skipped. False, with nothing done,
+    // when its pairs do not fit (the start square).
+    bool gatherFoundPairs(const Box& box, const PairRange& range, std::uint64_t* scratch);
+    // The gather of a share by searching each record's cells, or over its lists.
+    void searchShare(const Box& box, int share, int shares, std::uint64_t* scratch);
 
     const std::vector<Body*>* bodies_ = nullptr;  // of the build under way; non-owning
     // The cell of each body, row-major, or noCell for a body that touches nothing.
@@ -322,7 +339,7 @@ inline void ContactGrid::eachOfPart(int part, F f) const {
 }
 
 template <typename Room, typename Pair>
-inline bool ContactGrid::eachNeighbourPair(Room room, Pair pair) const {
+inline bool ContactGrid::eachNeighbourPair(std::uint32_t from, std::uint32_t to, Room room, Pair pair) const {
     // Both halves are runs of records, found by their cells' ends alone, which no record waits
     // on another for. Most runs hold none or one record, so the first two of a run are tested
     // whatever its length, kept only when they lie in it: no branch to mispredict.
@@ -334,8 +351,8 @@ inline bool ContactGrid::eachNeighbourPair(Room room, Pair pair) const {
         for (std::uint32_t q = first + 2; q < last; ++q) pair(a, p, q, true);
     };
     // Its row follows the cells, with no division.
-    std::uint32_t row = 0, rowStart = 0;
-    for (std::uint32_t p = 0; p < smallInGrid_; ++p) {
+    std::uint32_t row = from < to ? byCell_[from].cell / columns : 0, rowStart = row * columns;
+    for (std::uint32_t p = from; p < to; ++p) {
         const Entry& a = byCell_[p];
         const std::uint32_t c = a.cell;
         while (c >= rowStart + columns) {

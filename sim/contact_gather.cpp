@@ -221,6 +221,13 @@ void ContactGrid::gatherOne(GatherRun<false>& run, std::uint32_t p, const std::u
 }
 
 void ContactGrid::gatherShare(const Box& box, int share, int shares, std::uint64_t* scratch) {
+    // A big body searches the cells in every substep: with one in the grid, every share does.
+    if (!listsReady_ && smallInGrid_ == inGrid_ && gatherFoundPairs(box, pairRangeOf(share, shares), scratch))
+        return;
+    searchShare(box, share, shares, scratch);
+}
+
+void ContactGrid::searchShare(const Box& box, int share, int shares, std::uint64_t* scratch) {
     thread_local PairBatch batch;
     GatherRun<false> pending(*this, box, batch);
     // Each record's gather reads only the cells and writes only its own body's sum, so the
@@ -307,10 +314,18 @@ void ContactGrid::gatherInOrder(const Box& box, std::uint64_t* scratch) {
 void ContactGrid::gather(const Box& box, std::uint64_t* scratch) {
     // A build that makes lists makes them in body order; lists that do not fit are not made.
     if (!reusing_ && listsReady_ && !makeOrderedLists(scratch)) dropLists();
-    if (listsReady_)
+    if (listsReady_) {
         gatherInOrder(box, scratch);
-    else if (!gatherFoundPairs(box, scratch))
-        gatherShare(box, 0, 1, scratch);
+        return;
+    }
+    // Pairs that did not fit a build ago (the start square) will not fit the next few either.
+    if (pairSkips_ > 0) {
+        --pairSkips_;
+    } else {
+        if (gatherFoundPairs(box, {0, inGrid_, 0, contacts_.size()}, scratch)) return;
+        pairSkips_ = pairSkipsAfterOverflow;
+    }
+    searchShare(box, 0, 1, scratch);
 }
 
 }  // namespace pelvanto

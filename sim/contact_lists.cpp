@@ -127,7 +127,7 @@ bool ContactGrid::makeOrderedLists(std::uint64_t* scratch) {
         m += kept;
     };
     // Room for every candidate a record may write: else the lists do not fit.
-    if (!eachNeighbourPair([&](std::size_t most) { return half - m > most; }, pair)) return false;
+    if (!eachNeighbourPair(0, smallInGrid_, [&](std::size_t most) { return half - m > most; }, pair)) return false;
     // A big body searches the cells in every substep for its later partners: it is a
     // candidate of the earlier small bodies it reaches.
     for (std::uint32_t p = smallInGrid_; p < inGrid_; ++p) {

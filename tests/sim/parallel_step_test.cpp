@@ -106,6 +106,18 @@ const Scenario scenarios[] = {
              held->target = {300.0 + 50 * tick, 200, 0};
          }
      }},
+    // Most balls turned NaN, which leaves the grid fewer records than the gather has shares.
+    {"a few balls left among NaNs",
+     [] {
+         constants._cnt_pel = 0;
+         constants._cnt_balls = 80;
+         constants._RB = 6;
+     },
+     3,
+     [](World& w) {
+         for (std::size_t i = 0; i < w.balls.size(); i += 4)
+             for (std::size_t k = i; k < i + 3; ++k) w.balls[k].pos.x = std::numeric_limits<double>::quiet_NaN();
+     }},
     // No grid holds an infinite radius: for that tick the step takes every pair, then the grid
     // again with the radius put back.
     {"a radius turned infinite for one tick",
