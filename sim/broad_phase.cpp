@@ -74,6 +74,8 @@ void ContactGrid::reserveFor(std::size_t n, int parts) {
     cellOf_.resize(n);
     groupOf_.resize(n);
     staged_.resize(n);
+    unsorted_.resize(n);
+    unsortedMotion_.resize(n);
     // Two beyond the last: the pair search reads a record or two past a run's end.
     byCell_.resize(n + 2);
     byCellMotion_.resize(n);
@@ -92,6 +94,7 @@ void ContactGrid::reserveFor(std::size_t n, int parts) {
     changedRecords_.resize(n);
     contacts_.resize(listKeys_.size() / 3);
     partMoved_.assign(p, 0);
+    partFilled_.assign(p, 0);
     listsReady_ = reusing_ = false;
     // Each part's row of counts on cache lines of its own: parts count at once.
     bandStride_ = (p + 1 + 15) / 16 * 16;
@@ -129,6 +132,7 @@ void ContactGrid::copyPart(const std::vector<Body*>& bodies, int part, PartRange
     Bounds b;
     std::uint32_t* count = bandCount_.data() + std::size_t(part) * bandStride_;
     std::fill_n(count, partBounds_.size() + 1, 0u);
+    std::uint32_t k = partStart(ranges);
     eachOfPart(part, [&](std::size_t i) {
         const Body& body = *bodies[i];
         const double x = body.pos.x, y = body.pos.y, r = body.radius;
@@ -149,61 +153,61 @@ void ContactGrid::copyPart(const std::vector<Body*>& bodies, int part, PartRange
         b.loY = std::min(b.loY, y);
         b.hiY = std::max(b.hiY, y);
         // In the cells of the last build, while the body is at hand.
-        if (geometryReady_) ++count[placeBody(body, i)];
+        if (geometryReady_) ++count[takeRecord(body, i, k++)];
     });
     partBounds_[std::size_t(part)] = b;
+    partFilled_[std::size_t(part)] = k;
     if (geometryReady_) stageCounted(part);
 }
 
-inline std::uint32_t ContactGrid::placeBody(const Body& body, std::size_t i) {
+inline std::uint32_t ContactGrid::takeRecord(const Body& body, std::size_t i, std::uint32_t k) {
     locate(body, placeOf_[i], cellOf_[i]);
+    // Field by field: a whole-record copy is assembled on the stack and stalls the store.
+    Entry& e = unsorted_[k];
+    e.x = body.pos.x;
+    e.y = body.pos.y;
+    e.radius = body.radius;
+    e.body = std::uint32_t(i);
+    e.cell = cellOf_[i];
+    Motion& m = unsortedMotion_[k];
+    m.z = body.pos.z;
+    m.velX = body.vel.x;
+    m.velY = body.vel.y;
     // Group `parts` holds the part's big bodies.
     const std::uint32_t parts = std::uint32_t(partBounds_.size());
-    return groupOf_[i] = std::fabs(body.radius) > grid_.smallRadius ? parts : bandOf(placeOf_[i].row);
+    return groupOf_[k] = std::fabs(body.radius) > grid_.smallRadius ? parts : bandOf(placeOf_[i].row);
 }
 
 void ContactGrid::stagePart(int part) {
     const std::vector<Body*>& bodies = *bodies_;
     std::uint32_t* count = bandCount_.data() + std::size_t(part) * bandStride_;
     std::fill_n(count, partBounds_.size() + 1, 0u);
+    std::uint32_t k = partStart(partRanges_[std::size_t(part)]);
     eachOfPart(part, [&](std::size_t i) {
-        if (cellOf_[i] != noCell) ++count[placeBody(*bodies[i], i)];
+        if (cellOf_[i] != noCell) ++count[takeRecord(*bodies[i], i, k++)];
     });
+    partFilled_[std::size_t(part)] = k;
     stageCounted(part);
 }
 
 void ContactGrid::stageCounted(int part) {
-    // The part's bodies copied, grouped by band: then a band's sort reads only its own bodies,
-    // each part's group in one run.
-    const std::vector<Body*>& bodies = *bodies_;
+    // The part's records, grouped by band: then a band's sort reads only its own, each part's
+    // group in one run.
     const std::size_t parts = partBounds_.size();
     const std::uint32_t* count = bandCount_.data() + std::size_t(part) * bandStride_;
     std::uint32_t* end = groupEnd_.data() + std::size_t(part) * bandStride_;
-    // The part's run of the staging area: after the parts before it, which hold the nodes of
-    // the chains and the balls before its own.
-    const PartRanges& r = partRanges_[std::size_t(part)];
-    std::uint32_t running = std::uint32_t(r.first[0] + (r.first[1] - r.ballsFirst));
+    const std::uint32_t first = partStart(partRanges_[std::size_t(part)]), last = partFilled_[std::size_t(part)];
+    std::uint32_t running = first;
     for (std::size_t band = 0; band <= parts; ++band) {
         end[band] = running;
         running += count[band];
     }
     // Each group's start becomes its end as it fills.
-    eachOfPart(part, [&](std::size_t i) {
-        if (cellOf_[i] == noCell) return;
-        // Field by field: a whole-record copy is assembled on the stack and stalls the store.
-        const Body& body = *bodies[i];
-        const std::uint32_t s = end[groupOf_[i]]++;
-        Entry& e = staged_[s];
-        e.x = body.pos.x;
-        e.y = body.pos.y;
-        e.radius = body.radius;
-        e.body = std::uint32_t(i);
-        e.cell = cellOf_[i];
-        Motion& m = stagedMotion_[s];
-        m.z = body.pos.z;
-        m.velX = body.vel.x;
-        m.velY = body.vel.y;
-    });
+    for (std::uint32_t k = first; k < last; ++k) {
+        const std::uint32_t s = end[groupOf_[k]]++;
+        staged_[s] = unsorted_[k];
+        stagedMotion_[s] = unsortedMotion_[k];
+    }
 }
 
 bool ContactGrid::chooseCells(const Box& box, Bounds b, bool lists, Geometry& g) const {

@@ -160,12 +160,18 @@ private:
     // The band of rows a row belongs to.
     std::uint32_t bandOf(std::uint32_t row) const;
     void fillBandOfRow();
-    // Locates body i in the cells and returns its staging group: its band, or `parts` for a
-    // big body.
-    std::uint32_t placeBody(const Body& body, std::size_t i);
-    // Locates and stages a part's bodies; stageCounted stages those already located and counted.
+    // Locates body i in the cells, writes its record at unsorted_[k] and returns its staging
+    // group: its band, or `parts` for a big body.
+    std::uint32_t takeRecord(const Body& body, std::size_t i, std::uint32_t k);
+    // Locates and stages a part's bodies; stageCounted stages the records already taken and
+    // counted.
     void stagePart(int part);
     void stageCounted(int part);
+    // Where a part's run of records starts, in unsorted_ as in staged_: after the parts before
+    // it, which hold the nodes of the chains and the balls before its own.
+    static std::uint32_t partStart(const PartRanges& r) {
+        return std::uint32_t(r.first[0] + (r.first[1] - r.ballsFirst));
+    }
     template <typename F>
     void eachOfPart(int part, F f) const;
     // pair(a, p, q, counts) for each small record p of [from, to) in cell order, a = byCell_[p],
@@ -257,7 +263,11 @@ private:
     const std::vector<Body*>* bodies_ = nullptr;  // of the build under way; non-owning
     // The cell of each body, row-major, or noCell for a body that touches nothing.
     std::vector<std::uint32_t> cellOf_;
-    std::vector<std::uint32_t> groupOf_;
+    // Each part's records in body order, as taken while its bodies are at hand, its run filled
+    // to partFilled_, with the staging group of each.
+    std::vector<Entry> unsorted_;
+    std::vector<Motion> unsortedMotion_;
+    std::vector<std::uint32_t> groupOf_, partFilled_;
     std::vector<Place> placeOf_;
     std::vector<PartRanges> partRanges_;
     std::vector<Bounds> partBounds_;
