@@ -30,6 +30,7 @@
 #include <vector>
 
 #include "sim/pair_law.h"
+#include "sim/part_range.h"
 #include "sim/world.h"
 
 namespace pelvanto {
@@ -126,6 +127,20 @@ private:
     };
     struct Place {
         std::uint32_t column, row;
+    };
+    // The places of cells met in ascending order, from the row of a first one on: each row
+    // follows the last, with no division.
+    struct RowWalk {
+        std::uint32_t columns, row, rowStart;
+        RowWalk(std::uint32_t columns, std::uint32_t firstCell)
+            : columns(columns), row(firstCell / columns), rowStart(row * columns) {}
+        Place placeOf(std::uint32_t cell) {
+            while (cell >= rowStart + columns) {
+                ++row;
+                rowStart += columns;
+            }
+            return {cell - rowStart, row};
+        }
     };
     // What the cells are chosen from: the bodies that can touch anything.
     struct Bounds {
@@ -360,16 +375,11 @@ inline bool ContactGrid::eachNeighbourPair(std::uint32_t from, std::uint32_t to,
         pair(a, p, first + 1, first + 1 < last);
         for (std::uint32_t q = first + 2; q < last; ++q) pair(a, p, q, true);
     };
-    // Its row follows the cells, with no division.
-    std::uint32_t row = from < to ? byCell_[from].cell / columns : 0, rowStart = row * columns;
+    RowWalk walk(columns, from < to ? byCell_[from].cell : 0);
     for (std::uint32_t p = from; p < to; ++p) {
         const Entry& a = byCell_[p];
         const std::uint32_t c = a.cell;
-        while (c >= rowStart + columns) {
-            ++row;
-            rowStart += columns;
-        }
-        const std::uint32_t column = c - rowStart;
+        const auto [column, row] = walk.placeOf(c);
         const std::uint32_t notLeft = column > 0, notRight = column + 1 < columns;
         const std::uint32_t sameEnd = cellStart[c + notRight + 1];
         const bool aboveRow = row + 1 < rows;

@@ -233,9 +233,8 @@ void ContactGrid::searchShare(const Box& box, int share, int shares, std::uint64
     // Each record's gather reads only the cells and writes only its own body's sum, so the
     // records split into equal shares in cell order: a pile in a few rows still spreads over
     // every part, where bands of rows would give it to one or two.
-    const std::size_t n = std::size_t(shares);
-    const std::uint32_t first = std::uint32_t(std::size_t(smallInGrid_) * std::size_t(share) / n);
-    const std::uint32_t last = std::uint32_t(std::size_t(smallInGrid_) * std::size_t(share + 1) / n);
+    const PartRange records = partOf(smallInGrid_, share, shares);
+    const std::uint32_t first = std::uint32_t(records.first), last = std::uint32_t(records.last);
     // The touching bodies of a record searched in the cells: all a build needs, and with the
     // positions of now as much as a reused substep needs of a record with no list.
     const auto search = [&](std::uint32_t p, Place place, bool candidates) {
@@ -267,17 +266,11 @@ void ContactGrid::searchShare(const Box& box, int share, int shares, std::uint64
     };
     // A small record's place follows from its cell, the rows in cell order: nothing read by
     // body index that another core has just written.
-    const std::uint32_t columns = grid_.columns;
-    std::uint32_t row = first < last ? byCell_[first].cell / columns : 0, rowStart = row * columns;
+    RowWalk walk(grid_.columns, first < last ? byCell_[first].cell : 0);
     for (std::uint32_t p = first; p < last; ++p) {
         // What a body a few records on reads by its index, often last written by another core.
         if (p + prefetchAhead < last) __builtin_prefetch(&forceOf_[byCell_[p + prefetchAhead].body]);
-        const std::uint32_t c = byCell_[p].cell;
-        while (c >= rowStart + columns) {
-            ++row;
-            rowStart += columns;
-        }
-        gather(p, {c - rowStart, row});
+        gather(p, walk.placeOf(byCell_[p].cell));
     }
     // The big bodies shared out among the parts, each searching the cells every substep.
     for (std::uint32_t p = smallInGrid_ + std::uint32_t(share); p < inGrid_; p += std::uint32_t(shares))

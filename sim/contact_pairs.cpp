@@ -18,11 +18,10 @@
 namespace pelvanto {
 
 ContactGrid::PairRange ContactGrid::pairRangeOf(int share, int shares) const {
-    const std::size_t n = std::size_t(shares);
-    const std::uint32_t first = std::uint32_t(std::size_t(smallInGrid_) * std::size_t(share) / n);
-    const std::uint32_t last = std::uint32_t(std::size_t(smallInGrid_) * std::size_t(share + 1) / n);
+    const PartRange records = partOf(smallInGrid_, share, shares);
     const std::size_t perRecord = contacts_.size() / std::max<std::size_t>(placeOf_.size(), 1);
-    return {first, last, first * perRecord, (last - first) * perRecord};
+    return {std::uint32_t(records.first), std::uint32_t(records.last), records.first * perRecord,
+            (records.last - records.first) * perRecord};
 }
 
 std::uint32_t ContactGrid::firstPairingRecord(std::uint32_t first) const {

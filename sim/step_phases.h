@@ -84,14 +84,6 @@ void forEachPart(StepWorkspace& ws, F f) {
     forEachOf(ws, ws.parts, f);
 }
 
-// The share [first, last) of `count` items that part `part` takes.
-struct PartRange {
-    std::size_t first, last;
-};
-inline PartRange partOf(std::size_t count, int part, int parts) {
-    return {count * std::size_t(part) / std::size_t(parts), count * std::size_t(part + 1) / std::size_t(parts)};
-}
-
 // The phases of a substep that the grid does not run, each over one part, and the placing
 // of a grid built in the step's parts (also that of the work tally).
 //
